@@ -18,21 +18,98 @@ T* allocateImageSamples(int width, int height, int channels) {
 template unsigned char* allocateImageSamples<unsigned char>(int, int, int);
 template float* allocateImageSamples<float>(int, int, int);
 
+namespace {
+
+template <class T>
+void copyImageImpl(FlexImage<T>& destination, const FlexImage<T>& source, bool copyChannels) {
+    bool keep = destination.data != nullptr && destination.width == source.width &&
+                destination.height == source.height &&
+                (!copyChannels || destination.channels == source.channels);
+    if (!keep) {
+        if (destination.data != nullptr && destination.ownsData) delete[] destination.data;
+        destination.data = nullptr;
+        int c = copyChannels ? source.channels : destination.channels;
+        if (c == 0) c = 3;
+        destination.width = source.width;
+        destination.height = source.height;
+        destination.channels = c;
+        destination.data = allocateImageSamples<T>(source.width, source.height, c);
+        destination.ownsData = true;
+        if (destination.data == nullptr && source.width >= 1 && source.height >= 1 && c >= 1) {
+            // The size cannot be allocated: an empty image rather than a size without pixels.
+            destination.width = 0;
+            destination.height = 0;
+        }
+    }
+    if (destination.data != nullptr && source.data != nullptr) {
+        int dc = destination.channels;
+        int sc = source.channels;
+        int n = dc < sc ? dc : sc;
+        std::size_t pixels =
+            static_cast<std::size_t>(destination.width) * static_cast<std::size_t>(destination.height);
+        T* d = destination.data;
+        const T* s = source.data;
+        for (std::size_t p = 0; p < pixels; p++) {
+            if (dc == 4) d[3] = static_cast<T>(255);
+            for (int k = 0; k < n; k++) d[k] = s[k];
+            d += dc;
+            s += sc;
+        }
+    }
+    for (int k = 0; k < 4; k++) destination.insets[k] = source.insets[k];
+    destination.pixelScale = source.pixelScale;
+}
+
+}  // namespace
+
 void copyImage(FlexImage<unsigned char>& destination, const FlexImage<unsigned char>& source,
                bool copyChannels) {
-    (void)destination;
-    (void)source;
-    (void)copyChannels;
+    copyImageImpl(destination, source, copyChannels);
 }
 
 void copyImage(FlexImage<float>& destination, const FlexImage<float>& source, bool copyChannels) {
-    (void)destination;
-    (void)source;
-    (void)copyChannels;
+    copyImageImpl(destination, source, copyChannels);
 }
 
 FlexImage<unsigned char>& fitImageInto(FlexImage<unsigned char>& destination,
                                        const FlexImage<unsigned char>& source) {
-    (void)source;
+    int wd = destination.width;
+    int hd = destination.height;
+    int ws = source.width;
+    int hs = source.height;
+    // Without pixels on either side there is no scale to fit by.
+    if (destination.data == nullptr || source.data == nullptr || wd < 1 || hd < 1 || ws < 1 ||
+        hs < 1)
+        return destination;
+    float sx = static_cast<float>(ws) / static_cast<float>(wd);
+    float sy = static_cast<float>(hs) / static_cast<float>(hd);
+    float s = sx > sy ? sx : sy;
+    // Margins in source pixels: the products with 0.5 in double.
+    float innerW = static_cast<float>(wd) - static_cast<float>(ws) / s;
+    float innerH = static_cast<float>(hd) - static_cast<float>(hs) / s;
+    int mx = static_cast<int>(static_cast<double>(s) * 0.5 * static_cast<double>(innerW));
+    int my = static_cast<int>(static_cast<double>(innerH * s) * 0.5);
+    int dc = destination.channels;
+    int sc = source.channels;
+    int n = dc < sc ? dc : sc;
+    unsigned char* d = destination.data;
+    for (int i = 0; i < hd; i++) {
+        int y = static_cast<int>(static_cast<double>(s * static_cast<float>(i)) + 0.01) - my;
+        for (int j = 0; j < wd; j++, d += dc) {
+            int x = static_cast<int>(static_cast<double>(s * static_cast<float>(j)) + 0.01) - mx;
+            if (x < 0 || x >= ws || y < 0 || y >= hs) {
+                for (int k = 0; k < n; k++) d[k] = 0;
+                if (dc == 4) d[3] = 0;
+                continue;
+            }
+            const unsigned char* p =
+                source.data + (static_cast<std::size_t>(y) * static_cast<std::size_t>(ws) +
+                               static_cast<std::size_t>(x)) * static_cast<std::size_t>(sc);
+            if (dc == 4) d[3] = 255;
+            for (int k = 0; k < n; k++) d[k] = p[k];
+        }
+    }
+    for (int k = 0; k < 4; k++)
+        destination.insets[k] = static_cast<int>(static_cast<float>(source.insets[k]) / s);
     return destination;
 }

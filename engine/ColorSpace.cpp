@@ -1,0 +1,124 @@
+#include "engine/ColorSpace.h"
+
+#include <cmath>
+
+#include "engine/ImageModVariable.h"
+
+namespace {
+
+// Brings the hue into 0..360 by whole turns. The turn counts are whole numbers held in double,
+// so that a far-away hue cannot overflow an integer; within the int range they are the same.
+float wrapHue(float hue) {
+    if (hue < 0.0f && std::isfinite(hue)) {
+        double k = std::trunc(static_cast<double>(hue) * (-1.0 / 360.0));
+        hue = hue + static_cast<float>(k * 360.0 + 360.0);
+    }
+    if (hue >= 360.0f && std::isfinite(hue)) {
+        double k = std::trunc(static_cast<double>(hue) * (1.0 / 360.0));
+        hue = hue - static_cast<float>(k * 360.0);
+    }
+    return hue;
+}
+
+}  // namespace
+
+void rgbToHsv(float* hue, float* saturation, float* value, float r, float g, float b) {
+    float R = static_cast<float>(static_cast<double>(r) * (1.0 / 255.0));
+    float G = static_cast<float>(static_cast<double>(g) * (1.0 / 255.0));
+    float B = static_cast<float>(static_cast<double>(b) * (1.0 / 255.0));
+    float max = R;
+    if (G > max) max = G;
+    if (B > max) max = B;
+    float min = R;
+    if (G < min) min = G;
+    if (B < min) min = B;
+    *value = max;
+    float delta = max - min;
+    if (delta == 0.0f) {
+        *hue = 0.0f;
+        *saturation = 0.0f;
+        return;
+    }
+    *saturation = delta / max;
+    float dB = (max - B) * 60.0f / delta + 180.0f;
+    float h;
+    if (R == max)
+        h = dB + ((G - max) * 60.0f / delta - 180.0f);
+    else if (G == max)
+        h = ((max - R) * 60.0f / delta + 300.0f) - dB;
+    else
+        h = (R - G) * 60.0f / delta + 240.0f;
+    if (h < 0.0f) h += 360.0f;
+    if (h >= 360.0f) h -= 360.0f;
+    *hue = h;
+}
+
+void hsvToRgb(float* rgb, float hue, float saturation, float value) {
+    hue = wrapHue(hue);
+    float s = saturation;
+    float v = value;
+    if (s == 0.0f) {
+        rgb[0] = rgb[1] = rgb[2] = v * 255.0f;
+        return;
+    }
+    float x = static_cast<float>(static_cast<double>(hue) * (1.0 / 360.0)) * 6.0f;
+    float i = std::floor(x);
+    float f = x - i;
+    float p = (1.0f - s) * v;
+    float q = (1.0f - f * s) * v;
+    float t = ((f - 1.0f) * s + 1.0f) * v;
+    float r, g, b;
+    // The sector is compared as a float, so a non-finite hue takes the last branch.
+    if (i == 0.0f) {
+        r = v; g = t; b = p;
+    } else if (i == 1.0f) {
+        r = q; g = v; b = p;
+    } else if (i == 2.0f) {
+        r = p; g = v; b = t;
+    } else if (i == 3.0f) {
+        r = p; g = q; b = v;
+    } else if (i == 4.0f) {
+        r = t; g = p; b = v;
+    } else {
+        r = v; g = p; b = q;
+    }
+    rgb[0] = r * 255.0f;
+    rgb[1] = g * 255.0f;
+    rgb[2] = b * 255.0f;
+}
+
+void setHue(float* rgb, float hue) {
+    float h, s, v;
+    rgbToHsv(&h, &s, &v, rgb[0], rgb[1], rgb[2]);
+    hsvToRgb(rgb, hue, s, v);
+}
+
+void setSaturation(float* rgb, float saturation) {
+    float h, s, v;
+    rgbToHsv(&h, &s, &v, rgb[0], rgb[1], rgb[2]);
+    hsvToRgb(rgb, h, saturation, v);
+}
+
+void hsvToRgb(ColorRGBA& color, float hue, float saturation, float value) {
+    float rgb[3];
+    hsvToRgb(rgb, hue, saturation, value);
+    color.r = rgb[0];
+    color.g = rgb[1];
+    color.b = rgb[2];
+}
+
+void setHue(ColorRGBA& color, float hue) {
+    float rgb[3] = {color.r, color.g, color.b};
+    setHue(rgb, hue);
+    color.r = rgb[0];
+    color.g = rgb[1];
+    color.b = rgb[2];
+}
+
+void setSaturation(ColorRGBA& color, float saturation) {
+    float rgb[3] = {color.r, color.g, color.b};
+    setSaturation(rgb, saturation);
+    color.r = rgb[0];
+    color.g = rgb[1];
+    color.b = rgb[2];
+}

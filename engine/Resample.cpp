@@ -1,0 +1,249 @@
+#include "engine/Resample.h"
+
+#include <cmath>
+#include <cstddef>
+#include <initializer_list>
+
+#include "engine/Matrix4.h"
+
+namespace {
+
+constexpr double pi = 3.14159265358979323846;
+
+void setIdentity(float* m) {
+    for (int k = 0; k < 16; k++) m[k] = 0.0f;
+    m[0] = m[5] = m[10] = m[15] = 1.0f;
+}
+
+void multiplyTranslation(float* p, float tx, float ty) {
+    float t[16];
+    setIdentity(t);
+    t[12] = tx;
+    t[13] = ty;
+    multiplyMatrix4(p, t);
+}
+
+void multiplyScale(float* p, float s) {
+    float t[16];
+    setIdentity(t);
+    t[0] = s;
+    t[5] = s;
+    multiplyMatrix4(p, t);
+}
+
+void multiplyRotation(float* p, float angleDegrees) {
+    double theta = static_cast<double>(angleDegrees) * pi / 180.0;
+    float c = static_cast<float>(std::cos(theta));
+    float s = static_cast<float>(std::sin(theta));
+    float t[16] = {0.0f};
+    t[0] = c;
+    t[1] = -s;
+    t[4] = s;
+    t[5] = c;
+    t[10] = 1.0f;
+    t[15] = 1.0f;
+    multiplyMatrix4(p, t);
+}
+
+// The enlargement that keeps a picture of the source's proportions covering its own frame after
+// a rotation by the angle: cos J + sin J * g / h for the angle folded into 0..90 degrees.
+float rotationZoom(float angleDegrees, int ws, int hs) {
+    if (angleDegrees == 0.0f) return 1.0f;
+    float a = std::fabs(angleDegrees);
+    double whole = std::trunc(static_cast<double>(a));
+    float j = static_cast<float>(std::fmod(whole, 180.0)) + static_cast<float>(a - static_cast<float>(whole));
+    if (j > 90.0f) j = 180.0f - j;
+    float h = static_cast<float>(ws < hs ? ws : hs) * 0.5f;
+    float g = static_cast<float>(ws < hs ? hs : ws) * 0.5f;
+    float alpha = static_cast<float>(std::atan(static_cast<double>(h / g)));
+    float d = std::sqrt(h * h + g * g);
+    float t = static_cast<float>(static_cast<double>(j) * (-pi / 180.0)) - alpha;
+    double s1 = std::sin(static_cast<double>(static_cast<float>(static_cast<double>(t) + pi)));
+    double s2 = std::sin(static_cast<double>(alpha));
+    return d / static_cast<float>((static_cast<double>(d) / s1) * s2);
+}
+
+}  // namespace
+
+void sampleImageArea(const FlexImage<unsigned char>& source, float x, float y, float size,
+                     unsigned char* pixel) {
+    int w = source.width;
+    int h = source.height;
+    int channels = source.channels < 4 ? source.channels : 4;
+    if (source.data == nullptr || w < 1 || h < 1 || channels < 1) return;
+    const unsigned char* data = source.data;
+    std::size_t stride = static_cast<std::size_t>(source.channels);
+    auto at = [&](int col, int row) {
+        return data + (static_cast<std::size_t>(row) * static_cast<std::size_t>(w) +
+                       static_cast<std::size_t>(col)) * stride;
+    };
+
+    // Nearest sample: the integer parts of x and y lie inside the source (tested without
+    // converting, so far-away points are safe).
+    if (size <= 1.0f && x > -1.0f && x < static_cast<float>(w) && y > -1.0f &&
+        y < static_cast<float>(h)) {
+        float lastCol = static_cast<float>(w - 1);
+        float lastRow = static_cast<float>(h - 1);
+        int col = x < 0.0f ? 0 : static_cast<int>(x < lastCol ? x : lastCol);
+        int row = y < 0.0f ? 0 : static_cast<int>(y < lastRow ? y : lastRow);
+        const unsigned char* p = at(col, row);
+        for (int k = 0; k < channels; k++) pixel[k] = p[k];
+        return;
+    }
+
+    // Box average, clamped to the source; the far edge starts from the clamped near edge.
+    float half = size * 0.5f;
+    float lastCol = static_cast<float>(w - 1);
+    float lastRow = static_cast<float>(h - 1);
+    auto clampTo = [](float v, float last) { return v < 0.0f ? 0.0f : (v < last ? v : last); };
+    float x0 = clampTo(x - half, lastCol);
+    float x1 = clampTo(x0 + size, lastCol);
+    float y0 = clampTo(y - half, lastRow);
+    float y1 = clampTo(y0 + size, lastRow);
+    if (!(x0 == x0) || !(x1 == x1) || !(y0 == y0) || !(y1 == y1)) return;  // NaN position
+    int c0 = static_cast<int>(x0);
+    int c1 = static_cast<int>(x1);
+    int r0 = static_cast<int>(y0);
+    int r1 = static_cast<int>(y1);
+
+    float acc[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+    float sum = 0.0f;
+    bool uniform = true;
+    const unsigned char* first = at(c0, r0);
+    for (int r = r0; r <= r1; r++) {
+        float rowWeight = 1.0f;
+        if (r == r0) rowWeight = static_cast<float>(r0 + 1) - y0;
+        if (r == r1) rowWeight = y1 - static_cast<float>(r1);
+        const unsigned char* p = at(c0, r);
+        for (int c = c0; c <= c1; c++, p += stride) {
+            float colWeight = 1.0f;
+            if (c == c0) colWeight = static_cast<float>(c0 + 1) - x0;
+            if (c == c1) colWeight = x1 - static_cast<float>(c1);
+            float k = rowWeight * colWeight;
+            for (int ch = 0; ch < channels; ch++) {
+                acc[ch] += k * static_cast<float>(p[ch]);
+                if (p[ch] != first[ch]) uniform = false;
+            }
+            sum += k;
+        }
+    }
+    if (uniform) {
+        for (int ch = 0; ch < channels; ch++) pixel[ch] = first[ch];
+        return;
+    }
+    if (sum > 0.0f) {
+        for (int ch = 0; ch < channels; ch++) pixel[ch] = static_cast<unsigned char>(static_cast<int>(acc[ch] / sum));
+        return;
+    }
+    // Every weight is 0 (the footprint lies wholly in the last column or row): the pixel at the
+    // footprint's corner.
+    for (int ch = 0; ch < channels; ch++) pixel[ch] = first[ch];
+}
+
+FlexImage<unsigned char>* resampleImage(const FlexImage<unsigned char>& source, int width, int height,
+                                        const CropFractions* crop, float angleDegrees, const int* insets,
+                                        FlexImage<unsigned char>* output) {
+    // 1. The output image.
+    if (output != nullptr) {
+        if (output->channels == 0 || output->width != width || output->height != height ||
+            output->data == nullptr)
+            output->resize(width, height, output->channels == 0 ? 3 : output->channels);
+    } else {
+        output = new FlexImage<unsigned char>();
+        output->resize(width, height, source.channels);
+    }
+
+    int ws = source.width;
+    int hs = source.height;
+    // 2. Crop rectangle in source pixels.
+    float left = 0.0f, right = 0.0f, top = 0.0f, bottom = 0.0f;
+    if (crop != nullptr) {
+        left = crop->left;
+        right = crop->right;
+        top = crop->top;
+        bottom = crop->bottom;
+    }
+    float fws = static_cast<float>(ws);
+    float fhs = static_cast<float>(hs);
+    float x0 = fws * left;
+    float x1 = fws - fws * right;
+    float y0 = fhs * top;
+    float y1 = fhs - fhs * bottom;
+    float cw = x1 - x0;
+    float ch = y1 - y0;
+
+    // 3. Inner output area.
+    int insetLeft = insets != nullptr ? insets[0] : 0;
+    int insetRight = insets != nullptr ? insets[1] : 0;
+    int insetTop = insets != nullptr ? insets[2] : 0;
+    int insetBottom = insets != nullptr ? insets[3] : 0;
+    int wi = width - insetLeft - insetRight;
+    int hi = height - insetTop - insetBottom;
+    // Without an inner area or source pixels there is no scale: nothing is drawn and the pixel
+    // scale stays the source's.
+    if (wi <= 0 || hi <= 0 || source.data == nullptr || ws < 1 || hs < 1) {
+        output->pixelScale = source.pixelScale;
+        return output;
+    }
+    float u = static_cast<float>(wi) / static_cast<float>(hi);
+
+    // 4. Fit the crop rectangle to the inner aspect, centred.
+    if (u >= cw / ch) {
+        y0 = y0 + (ch - cw / u) * 0.5f;
+    } else {
+        x0 = x0 + (cw - u * ch) * 0.5f;
+        x1 = u * ch + x0;
+    }
+    // 5. Source pixels per output pixel.
+    float c = (x1 - x0) / static_cast<float>(wi);
+    // 6. Zoom of the rotation.
+    float f = rotationZoom(angleDegrees, ws, hs);
+
+    // 7. Output pixel coordinates to source coordinates.
+    float p[16];
+    setIdentity(p);
+    float halfW = static_cast<float>(static_cast<double>(ws) * 0.5);
+    float halfH = static_cast<float>(static_cast<double>(hs) * 0.5);
+    multiplyTranslation(p, halfW, halfH);
+    multiplyScale(p, 1.0f / f);
+    multiplyRotation(p, angleDegrees);
+    multiplyTranslation(p, -halfW, -halfH);
+    multiplyTranslation(p, x0, y0);
+    multiplyScale(p, c);
+    multiplyTranslation(p, static_cast<float>(-insetLeft), static_cast<float>(-insetTop));
+
+    // 8. Footprint of one output pixel.
+    float size = c / f;
+    if (size > 2.0f) size = static_cast<float>(static_cast<double>(size) * 1.18);
+
+    // A crop or angle without a finite mapping draws nothing.
+    bool finite = std::isfinite(size) && std::isfinite(c);
+    for (int k : {0, 1, 4, 5, 12, 13}) finite = finite && std::isfinite(p[k]);
+    if (!finite) {
+        output->pixelScale = source.pixelScale;
+        return output;
+    }
+
+    // 9. Every output pixel.
+    if (output->data != nullptr) {
+        int oc = output->channels;
+        int n = oc < source.channels ? oc : source.channels;
+        if (n > 4) n = 4;
+        unsigned char px[4] = {0, 0, 0, 0};
+        unsigned char* out = output->data;
+        for (int i = 0; i < output->height; i++) {
+            float fi = static_cast<float>(i);
+            for (int j = 0; j < output->width; j++, out += oc) {
+                float fj = static_cast<float>(j);
+                float x = (p[12] + fj * p[0]) + fi * p[4];
+                float y = (p[13] + fj * p[1]) + fi * p[5];
+                sampleImageArea(source, x, y, size, px);
+                for (int k = 0; k < n; k++) out[k] = px[k];
+            }
+        }
+    }
+
+    // 10. Pixel scale.
+    output->pixelScale = c * source.pixelScale;
+    return output;
+}
