@@ -1,0 +1,754 @@
+#include "engine/MultiImageLoaderSaver.h"
+
+#include <algorithm>
+#include <bit>
+#include <climits>
+#include <csetjmp>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <mutex>
+#include <new>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <jpeglib.h>
+#include <jerror.h>
+#include <png.h>
+#include <tiffio.h>
+#include <webp/decode.h>
+#include <webp/demux.h>
+
+#include <exiv2/exiv2.hpp>
+
+namespace {
+
+// ---------------------------------------------------------------------------------------------
+// Shared helpers
+
+bool sizeAllowed(long long width, long long height)
+{
+    return width >= 1 && height >= 1 && width <= INT_MAX && height <= INT_MAX &&
+           width * height <= maxImagePixels;
+}
+
+// Sizes the bitmap for width x height pixels of `components` components of `bits` bits.
+// False when the memory cannot be had.
+bool allocateBitmap(DecodedBitmap& out, int width, int height, int components, int bits,
+                    DecodedAlpha alpha)
+{
+    out.width = width;
+    out.height = height;
+    out.bitsPerComponent = bits;
+    out.bitsPerPixel = components * bits;
+    out.bytesPerRow = std::size_t(width) * std::size_t(components) * std::size_t(bits / 8);
+    out.alpha = alpha;
+    try {
+        out.bytes.assign(out.bytesPerRow * std::size_t(height), 0);
+    } catch (const std::bad_alloc&) {
+        out = DecodedBitmap();
+        return false;
+    }
+    return true;
+}
+
+enum class FileKind { Unknown, Jpeg, Png, Tiff, WebP };
+
+FileKind sniffKind(const unsigned char* h, std::size_t n)
+{
+    if (n >= 3 && h[0] == 0xFF && h[1] == 0xD8 && h[2] == 0xFF)
+        return FileKind::Jpeg;
+    static const unsigned char pngSignature[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
+    if (n >= 8 && std::memcmp(h, pngSignature, 8) == 0)
+        return FileKind::Png;
+    // Classic TIFF (42) and BigTIFF (43), in either byte order.
+    if (n >= 4 && ((h[0] == 'I' && h[1] == 'I' && (h[2] == 42 || h[2] == 43) && h[3] == 0) ||
+                   (h[0] == 'M' && h[1] == 'M' && h[2] == 0 && (h[3] == 42 || h[3] == 43))))
+        return FileKind::Tiff;
+    if (n >= 12 && std::memcmp(h, "RIFF", 4) == 0 && std::memcmp(h + 8, "WEBP", 4) == 0)
+        return FileKind::WebP;
+    return FileKind::Unknown;
+}
+
+// ---------------------------------------------------------------------------------------------
+// JPEG
+
+// A progressive file can hold any number of scans, each a pass over the whole picture; real
+// files have a dozen. Beyond this the file is taken as damaged or hostile.
+constexpr int maxJpegScans = 1000;
+
+struct JpegErrorManager {
+    jpeg_error_mgr pub;
+    std::jmp_buf jump;
+    bool truncated;
+};
+
+void jpegErrorExit(j_common_ptr cinfo)
+{
+    auto* err = reinterpret_cast<JpegErrorManager*>(cinfo->err);
+    std::longjmp(err->jump, 1);
+}
+
+void jpegEmitMessage(j_common_ptr cinfo, int level)
+{
+    // Warnings are not printed. Running out of data is one: the library fills the rest of the
+    // picture with grey, and such a file is refused.
+    auto* err = reinterpret_cast<JpegErrorManager*>(cinfo->err);
+    if (level < 0 && cinfo->err->msg_code == JWRN_JPEG_EOF)
+        err->truncated = true;
+}
+
+void jpegOutputMessage(j_common_ptr) {}
+
+void jpegProgress(j_common_ptr cinfo)
+{
+    if (cinfo->is_decompressor) {
+        auto* d = reinterpret_cast<j_decompress_ptr>(cinfo);
+        if (d->input_scan_number > maxJpegScans) {
+            cinfo->err->msg_code = JERR_NOT_COMPILED;
+            cinfo->err->error_exit(cinfo);
+        }
+    }
+}
+
+inline unsigned char mulDiv255(unsigned a, unsigned b)
+{
+    return static_cast<unsigned char>((a * b + 127) / 255);
+}
+
+// cmykRow is the caller's, so that no object with a destructor lives in the frame that the
+// library's error handler jumps back into.
+bool decodeJpeg(FILE* file, DecodedBitmap& out, std::vector<unsigned char>& cmykRow)
+{
+    jpeg_decompress_struct cinfo;
+    JpegErrorManager err;
+    jpeg_progress_mgr progress;
+    std::memset(&progress, 0, sizeof progress);
+    progress.progress_monitor = jpegProgress;
+
+    cinfo.err = jpeg_std_error(&err.pub);
+    err.pub.error_exit = jpegErrorExit;
+    err.pub.emit_message = jpegEmitMessage;
+    err.pub.output_message = jpegOutputMessage;
+    err.truncated = false;
+    if (setjmp(err.jump)) {
+        jpeg_destroy_decompress(&cinfo);
+        return false;
+    }
+    jpeg_create_decompress(&cinfo);
+    cinfo.progress = &progress;
+    jpeg_stdio_src(&cinfo, file);
+    jpeg_read_header(&cinfo, TRUE);
+    if (!sizeAllowed(cinfo.image_width, cinfo.image_height)) {
+        jpeg_destroy_decompress(&cinfo);
+        return false;
+    }
+    // Grey and YCbCr pictures come out as RGB; CMYK and YCCK ones are converted below.
+    const bool cmyk = cinfo.jpeg_color_space == JCS_CMYK || cinfo.jpeg_color_space == JCS_YCCK;
+    cinfo.out_color_space = cmyk ? JCS_CMYK : JCS_RGB;
+    jpeg_start_decompress(&cinfo);
+
+    const int width = int(cinfo.output_width);
+    const int height = int(cinfo.output_height);
+    bool ok = sizeAllowed(width, height) &&
+              cinfo.output_components == (cmyk ? 4 : 3) &&
+              allocateBitmap(out, width, height, 3, 8, DecodedAlpha::None);
+    if (ok && cmyk) {
+        try {
+            cmykRow.resize(std::size_t(width) * 4);
+        } catch (const std::bad_alloc&) {
+            ok = false;
+        }
+    }
+    if (!ok) {
+        jpeg_destroy_decompress(&cinfo);
+        return false;
+    }
+    // Files written by Adobe software store CMYK inverted (0 is full ink).
+    const bool inverted = cinfo.saw_Adobe_marker;
+    while (cinfo.output_scanline < cinfo.output_height) {
+        unsigned char* dst = out.bytes.data() + std::size_t(cinfo.output_scanline) * out.bytesPerRow;
+        JSAMPROW row = cmyk ? cmykRow.data() : dst;
+        if (jpeg_read_scanlines(&cinfo, &row, 1) != 1)
+            break;
+        if (cmyk) {
+            const unsigned char* s = cmykRow.data();
+            for (int x = 0; x < width; ++x, s += 4, dst += 3) {
+                unsigned c = s[0], m = s[1], y = s[2], k = s[3];
+                if (!inverted) {
+                    c = 255 - c;
+                    m = 255 - m;
+                    y = 255 - y;
+                    k = 255 - k;
+                }
+                dst[0] = mulDiv255(c, k);
+                dst[1] = mulDiv255(m, k);
+                dst[2] = mulDiv255(y, k);
+            }
+        }
+    }
+    const bool complete = cinfo.output_scanline == cinfo.output_height && !err.truncated;
+    jpeg_destroy_decompress(&cinfo);
+    return complete;
+}
+
+// ---------------------------------------------------------------------------------------------
+// PNG
+
+struct PngContext {
+    std::jmp_buf jump;
+};
+
+[[noreturn]] void pngError(png_structp png, png_const_charp)
+{
+    auto* ctx = static_cast<PngContext*>(png_get_error_ptr(png));
+    std::longjmp(ctx->jump, 1);
+}
+
+void pngWarning(png_structp, png_const_charp) {}
+
+// rows is the caller's, for the same reason as in decodeJpeg.
+bool decodePng(FILE* file, DecodedBitmap& out, std::vector<png_bytep>& rows)
+{
+    PngContext ctx;
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &ctx, pngError, pngWarning);
+    if (png == nullptr)
+        return false;
+    png_infop info = png_create_info_struct(png);
+    if (info == nullptr) {
+        png_destroy_read_struct(&png, nullptr, nullptr);
+        return false;
+    }
+    if (setjmp(ctx.jump)) {
+        png_destroy_read_struct(&png, &info, nullptr);
+        return false;
+    }
+    png_init_io(png, file);
+    png_read_info(png, info);
+    png_uint_32 width = 0, height = 0;
+    int depth = 0, colorType = 0;
+    png_get_IHDR(png, info, &width, &height, &depth, &colorType, nullptr, nullptr, nullptr);
+    if (!sizeAllowed(width, height)) {
+        png_destroy_read_struct(&png, &info, nullptr);
+        return false;
+    }
+    // Everything becomes RGB or RGBA of 8 or 16 bits. 16-bit samples are kept (and put in the
+    // machine's byte order): the reduction to 8 bits is the loader's own.
+    if (colorType == PNG_COLOR_TYPE_PALETTE)
+        png_set_palette_to_rgb(png);
+    if (colorType == PNG_COLOR_TYPE_GRAY && depth < 8)
+        png_set_expand_gray_1_2_4_to_8(png);
+    if (png_get_valid(png, info, PNG_INFO_tRNS))
+        png_set_tRNS_to_alpha(png);
+    if (colorType == PNG_COLOR_TYPE_GRAY || colorType == PNG_COLOR_TYPE_GRAY_ALPHA)
+        png_set_gray_to_rgb(png);
+    if (depth == 16 && std::endian::native == std::endian::little)
+        png_set_swap(png);
+    png_set_interlace_handling(png);
+    png_read_update_info(png, info);
+
+    const int channels = png_get_channels(png, info);
+    const int bits = png_get_bit_depth(png, info);
+    bool ok = (channels == 3 || channels == 4) && (bits == 8 || bits == 16) &&
+              png_get_rowbytes(png, info) == std::size_t(width) * channels * (bits / 8) &&
+              allocateBitmap(out, int(width), int(height), channels, bits,
+                             channels == 4 ? DecodedAlpha::StraightLast : DecodedAlpha::None);
+    if (ok) {
+        try {
+            rows.resize(height);
+        } catch (const std::bad_alloc&) {
+            ok = false;
+        }
+    }
+    if (!ok) {
+        png_destroy_read_struct(&png, &info, nullptr);
+        return false;
+    }
+    for (png_uint_32 y = 0; y < height; ++y)
+        rows[y] = out.bytes.data() + std::size_t(y) * out.bytesPerRow;
+    png_read_image(png, rows.data());
+    png_destroy_read_struct(&png, &info, nullptr);
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------------
+// TIFF
+
+int tiffQuiet(TIFF*, void*, const char*, const char*, va_list)
+{
+    return 1;  // handled: nothing is printed
+}
+
+// Scanline path for the common layouts: 8- or 16-bit unsigned RGB or grey, samples interleaved,
+// stored in strips. Keeps 16-bit samples (libtiff gives them in the machine's byte order).
+bool decodeTiffScanlines(TIFF* tif, int width, int height, int colour, int samplesPerPixel,
+                         int bits, DecodedAlpha alpha, DecodedBitmap& out)
+{
+    const int comps = alpha == DecodedAlpha::None ? 3 : 4;
+    const tmsize_t lineSize = TIFFScanlineSize(tif);
+    const std::size_t bytesPerSample = std::size_t(bits / 8);
+    if (lineSize < 0 ||
+        std::size_t(lineSize) < std::size_t(width) * std::size_t(samplesPerPixel) * bytesPerSample)
+        return false;
+    if (!allocateBitmap(out, width, height, comps, bits, alpha))
+        return false;
+    std::vector<unsigned char> line;
+    try {
+        line.resize(std::size_t(lineSize));
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    for (int y = 0; y < height; ++y) {
+        if (TIFFReadScanline(tif, line.data(), uint32_t(y), 0) < 0)
+            return false;
+        const unsigned char* s = line.data();
+        unsigned char* d = out.bytes.data() + std::size_t(y) * out.bytesPerRow;
+        const std::size_t sstep = std::size_t(samplesPerPixel) * bytesPerSample;
+        for (int x = 0; x < width; ++x, s += sstep) {
+            for (int c = 0; c < 3; ++c, d += bytesPerSample)
+                std::memcpy(d, s + (colour == 1 ? 0 : c) * bytesPerSample, bytesPerSample);
+            if (comps == 4) {
+                std::memcpy(d, s + std::size_t(colour) * bytesPerSample, bytesPerSample);
+                d += bytesPerSample;
+            }
+        }
+    }
+    return true;
+}
+
+// Any other layout (palette, YCbCr, CMYK, tiles, separate planes, other depths) through libtiff's
+// RGBA reader, which gives 8-bit samples and premultiplies any alpha. The picture is read in
+// its stored row order: turning it upright is left to the loader, which reads the orientation
+// from the metadata.
+bool decodeTiffRgba(TIFF* tif, DecodedBitmap& out)
+{
+    char message[1024];
+    if (!TIFFRGBAImageOK(tif, message))
+        return false;
+    TIFFRGBAImage img;
+    if (!TIFFRGBAImageBegin(&img, tif, 0, message))
+        return false;
+    img.req_orientation = img.orientation;
+    const int width = int(img.width);
+    const int height = int(img.height);
+    const bool hasAlpha = img.alpha != 0;
+    std::vector<uint32_t> raster;
+    bool ok = sizeAllowed(img.width, img.height);
+    if (ok) {
+        try {
+            raster.resize(std::size_t(width) * std::size_t(height));
+        } catch (const std::bad_alloc&) {
+            ok = false;
+        }
+    }
+    ok = ok && TIFFRGBAImageGet(&img, raster.data(), img.width, img.height) != 0;
+    TIFFRGBAImageEnd(&img);
+    if (!ok)
+        return false;
+    const int comps = hasAlpha ? 4 : 3;
+    if (!allocateBitmap(out, width, height, comps, 8,
+                        hasAlpha ? DecodedAlpha::PremultipliedLast : DecodedAlpha::None))
+        return false;
+    unsigned char* d = out.bytes.data();
+    for (uint32_t p : raster) {
+        *d++ = static_cast<unsigned char>(TIFFGetR(p));
+        *d++ = static_cast<unsigned char>(TIFFGetG(p));
+        *d++ = static_cast<unsigned char>(TIFFGetB(p));
+        if (hasAlpha)
+            *d++ = static_cast<unsigned char>(TIFFGetA(p));
+    }
+    return true;
+}
+
+bool decodeTiff(const char* path, DecodedBitmap& out)
+{
+    const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    TIFFOpenOptions* opts = TIFFOpenOptionsAlloc();
+    TIFFOpenOptionsSetErrorHandlerExtR(opts, tiffQuiet, nullptr);
+    TIFFOpenOptionsSetWarningHandlerExtR(opts, tiffQuiet, nullptr);
+    TIFF* tif = TIFFFdOpenExt(fd, path, "r", opts);
+    TIFFOpenOptionsFree(opts);
+    if (tif == nullptr) {
+        ::close(fd);
+        return false;
+    }
+    uint32_t width = 0, height = 0;
+    TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &width);
+    TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &height);
+    bool ok = false;
+    if (sizeAllowed(width, height)) {
+        uint16_t bits = 1, samples = 1, planar = PLANARCONFIG_CONTIG, format = SAMPLEFORMAT_UINT;
+        uint16_t photometric = 0xFFFF, extraCount = 0;
+        uint16_t* extra = nullptr;
+        TIFFGetFieldDefaulted(tif, TIFFTAG_BITSPERSAMPLE, &bits);
+        TIFFGetFieldDefaulted(tif, TIFFTAG_SAMPLESPERPIXEL, &samples);
+        TIFFGetFieldDefaulted(tif, TIFFTAG_PLANARCONFIG, &planar);
+        TIFFGetFieldDefaulted(tif, TIFFTAG_SAMPLEFORMAT, &format);
+        TIFFGetFieldDefaulted(tif, TIFFTAG_EXTRASAMPLES, &extraCount, &extra);
+        TIFFGetField(tif, TIFFTAG_PHOTOMETRIC, &photometric);
+        const int colour = photometric == PHOTOMETRIC_RGB ? 3
+                           : photometric == PHOTOMETRIC_MINISBLACK ? 1
+                                                                    : 0;
+        const bool scanlines = !TIFFIsTiled(tif) && planar == PLANARCONFIG_CONTIG &&
+                               (bits == 8 || bits == 16) && format == SAMPLEFORMAT_UINT &&
+                               colour > 0 && samples >= colour;
+        if (scanlines) {
+            DecodedAlpha alpha = DecodedAlpha::None;
+            if (samples > colour) {
+                if (extraCount >= 1 && extra != nullptr) {
+                    if (extra[0] == EXTRASAMPLE_ASSOCALPHA)
+                        alpha = DecodedAlpha::PremultipliedLast;
+                    else if (extra[0] == EXTRASAMPLE_UNASSALPHA)
+                        alpha = DecodedAlpha::StraightLast;
+                } else if (colour == 3 && samples == 4) {
+                    // An RGB file with a fourth sample and no extra-samples tag: libtiff and
+                    // common readers take it as associated alpha.
+                    alpha = DecodedAlpha::PremultipliedLast;
+                }
+            }
+            ok = decodeTiffScanlines(tif, int(width), int(height), colour, samples, bits, alpha,
+                                     out);
+        } else {
+            ok = decodeTiffRgba(tif, out);
+        }
+    }
+    TIFFClose(tif);
+    return ok;
+}
+
+// ---------------------------------------------------------------------------------------------
+// WebP
+
+// The largest WebP file read into memory.
+constexpr long maxWebpFileBytes = 1L << 30;
+
+bool decodeWebp(FILE* file, DecodedBitmap& out)
+{
+    if (std::fseek(file, 0, SEEK_END) != 0)
+        return false;
+    const long size = std::ftell(file);
+    if (size <= 0 || size > maxWebpFileBytes || std::fseek(file, 0, SEEK_SET) != 0)
+        return false;
+    std::vector<uint8_t> data;
+    try {
+        data.resize(std::size_t(size));
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    if (std::fread(data.data(), 1, data.size(), file) != data.size())
+        return false;
+
+    WebPBitstreamFeatures features;
+    if (WebPGetFeatures(data.data(), data.size(), &features) != VP8_STATUS_OK)
+        return false;
+    if (!sizeAllowed(features.width, features.height))
+        return false;
+    const bool hasAlpha = features.has_alpha != 0;
+
+    if (features.has_animation) {
+        // The first frame, composed on the animation's canvas.
+        WebPAnimDecoderOptions options;
+        if (!WebPAnimDecoderOptionsInit(&options))
+            return false;
+        options.color_mode = MODE_RGBA;
+        options.use_threads = 0;
+        WebPData webpData = {data.data(), data.size()};
+        WebPAnimDecoder* decoder = WebPAnimDecoderNew(&webpData, &options);
+        if (decoder == nullptr)
+            return false;
+        WebPAnimInfo info;
+        uint8_t* frame = nullptr;
+        int timestamp = 0;
+        bool ok = WebPAnimDecoderGetInfo(decoder, &info) &&
+                  sizeAllowed(info.canvas_width, info.canvas_height) &&
+                  WebPAnimDecoderGetNext(decoder, &frame, &timestamp) && frame != nullptr &&
+                  allocateBitmap(out, int(info.canvas_width), int(info.canvas_height),
+                                 hasAlpha ? 4 : 3, 8,
+                                 hasAlpha ? DecodedAlpha::StraightLast : DecodedAlpha::None);
+        if (ok) {
+            const std::size_t pixels = std::size_t(out.width) * std::size_t(out.height);
+            unsigned char* d = out.bytes.data();
+            for (std::size_t i = 0; i < pixels; ++i, frame += 4) {
+                *d++ = frame[0];
+                *d++ = frame[1];
+                *d++ = frame[2];
+                if (hasAlpha)
+                    *d++ = frame[3];
+            }
+        }
+        WebPAnimDecoderDelete(decoder);
+        return ok;
+    }
+
+    if (!allocateBitmap(out, features.width, features.height, hasAlpha ? 4 : 3, 8,
+                        hasAlpha ? DecodedAlpha::StraightLast : DecodedAlpha::None))
+        return false;
+    const uint8_t* result =
+        hasAlpha ? WebPDecodeRGBAInto(data.data(), data.size(), out.bytes.data(), out.bytes.size(),
+                                      int(out.bytesPerRow))
+                 : WebPDecodeRGBInto(data.data(), data.size(), out.bytes.data(), out.bytes.size(),
+                                     int(out.bytesPerRow));
+    return result != nullptr;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Metadata
+
+std::once_flag exiv2Once;
+std::mutex xmpMutex;
+
+void xmpLockUnlock(void* data, bool lock)
+{
+    auto* m = static_cast<std::mutex*>(data);
+    if (lock)
+        m->lock();
+    else
+        m->unlock();
+}
+
+// The XMP toolkit must be initialised once before threads use it; exiv2's log messages about
+// odd files are not printed.
+void initialiseExiv2()
+{
+    std::call_once(exiv2Once, [] {
+        Exiv2::LogMsg::setLevel(Exiv2::LogMsg::mute);
+        Exiv2::XmpParser::initialize(xmpLockUnlock, &xmpMutex);
+    });
+}
+
+// ---------------------------------------------------------------------------------------------
+// Writing into the image
+
+inline unsigned char unpremultiply(unsigned char component, unsigned char alpha)
+{
+    if (alpha == 0)
+        return 0;
+    const float a = static_cast<float>(alpha * (1.0 / 255));
+    const float v = static_cast<float>(component) / a;
+    return v >= 255.0f ? 255 : static_cast<unsigned char>(v);
+}
+
+}  // namespace
+
+// -------------------------------------------------------------------------------------------------
+
+MultiImageLoaderSaverMetadata::~MultiImageLoaderSaverMetadata() = default;
+
+FlexImageMetadata* MultiImageLoaderSaverMetadata::clone() const
+{
+    return new MultiImageLoaderSaverMetadata(*this);
+}
+
+bool decodeImageFile(const char* path, DecodedBitmap& out)
+{
+    out = DecodedBitmap();
+    if (path == nullptr)
+        return false;
+    FILE* file = std::fopen(path, "rbe");
+    if (file == nullptr)
+        return false;
+    unsigned char head[12];
+    const std::size_t n = std::fread(head, 1, sizeof head, file);
+    const FileKind kind = sniffKind(head, n);
+    bool ok = false;
+    if (kind != FileKind::Unknown && std::fseek(file, 0, SEEK_SET) == 0) {
+        std::vector<unsigned char> cmykRow;
+        std::vector<png_bytep> pngRows;
+        try {
+            switch (kind) {
+            case FileKind::Jpeg: ok = decodeJpeg(file, out, cmykRow); break;
+            case FileKind::Png: ok = decodePng(file, out, pngRows); break;
+            case FileKind::Tiff: ok = decodeTiff(path, out); break;
+            case FileKind::WebP: ok = decodeWebp(file, out); break;
+            case FileKind::Unknown: break;
+            }
+        } catch (const std::bad_alloc&) {
+            ok = false;
+        }
+    }
+    std::fclose(file);
+    if (!ok)
+        out = DecodedBitmap();
+    return ok;
+}
+
+MultiImageLoaderSaverMetadata* readImageMetadata(const char* path, int* orientation)
+{
+    if (orientation != nullptr)
+        *orientation = 1;
+    if (path == nullptr)
+        return nullptr;
+    initialiseExiv2();
+    try {
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
+        auto image = Exiv2::ImageFactory::open(std::string(path), false);
+#pragma GCC diagnostic pop
+        if (image.get() == nullptr)
+            return nullptr;
+        image->readMetadata();
+        auto md = std::make_unique<MultiImageLoaderSaverMetadata>();
+        md->exif = image->exifData();
+        md->iptc = image->iptcData();
+        md->xmp = image->xmpData();
+        if (image->iccProfileDefined()) {
+            const Exiv2::DataBuf* icc = image->iccProfile();
+            if (icc->pData_ != nullptr && icc->size_ > 0)
+                md->iccProfile.assign(icc->pData_, icc->pData_ + icc->size_);
+        }
+
+        // The picture is delivered upright, so its orientation entries no longer apply.
+        auto exifIt = md->exif.findKey(Exiv2::ExifKey("Exif.Image.Orientation"));
+        if (exifIt != md->exif.end()) {
+            if (orientation != nullptr && exifIt->count() > 0) {
+                const long v = exifIt->toLong(0);
+                *orientation = (v >= INT_MIN && v <= INT_MAX) ? int(v) : 0;
+            }
+            md->exif.erase(exifIt);
+        }
+        const Exiv2::IptcKey iptcKey("Iptc.Application2.ImageOrientation");
+        for (auto it = md->iptc.findKey(iptcKey); it != md->iptc.end();
+             it = md->iptc.findKey(iptcKey))
+            md->iptc.erase(it);
+        const Exiv2::XmpKey xmpKey("Xmp.tiff.Orientation");
+        for (auto it = md->xmp.findKey(xmpKey); it != md->xmp.end(); it = md->xmp.findKey(xmpKey))
+            md->xmp.erase(it);
+        return md.release();
+    } catch (...) {
+        if (orientation != nullptr)
+            *orientation = 1;
+        return nullptr;
+    }
+}
+
+bool writeDecodedBitmap(const DecodedBitmap& bitmap, int orientation,
+                        FlexImage<unsigned char>& image)
+{
+    const int w = bitmap.width;
+    const int h = bitmap.height;
+    if (w < 1 || h < 1 || (long long)w * h > maxImagePixels)
+        return false;
+    const int bpc = bitmap.bitsPerComponent;
+    if ((bpc != 8 && bpc != 16) || bitmap.bitsPerPixel % bpc != 0)
+        return false;
+    const int components = bitmap.bitsPerPixel / bpc;
+    const std::size_t bytesPerPixel = std::size_t(bitmap.bitsPerPixel / 8);
+    if (components < 3 || (bitmap.alpha != DecodedAlpha::None && components < 4))
+        return false;
+    if (bitmap.bytesPerRow < std::size_t(w) * bytesPerPixel ||
+        bitmap.bytes.size() < bitmap.bytesPerRow * std::size_t(h - 1) + std::size_t(w) * bytesPerPixel)
+        return false;
+
+    const bool rotate = orientation >= 5 && orientation <= 8;
+    const bool flipRows = orientation == 3 || orientation == 4 || orientation == 7 || orientation == 8;
+    const bool flipColumns = orientation == 2 || orientation == 3 || orientation == 5 || orientation == 8;
+    const int tw = rotate ? h : w;
+    const int th = rotate ? w : h;
+
+    // The image keeps its channel count; unset becomes 3, and so do 1 and 2, which cannot hold
+    // the colour components.
+    const int channels = image.channels >= 3 ? image.channels : 3;
+    if (image.width != tw || image.height != th || image.channels != channels ||
+        image.data == nullptr) {
+        // The same as FlexImage::resize (alpha 255 in a 4-channel image), but the new buffer is
+        // allocated before the old one is given up, so a failure leaves the image as it was.
+        unsigned char* samples = allocateImageSamples<unsigned char>(tw, th, channels);
+        if (samples == nullptr)
+            return false;
+        if (image.data != nullptr && image.ownsData)
+            delete[] image.data;
+        image.data = samples;
+        image.ownsData = true;
+        image.width = tw;
+        image.height = th;
+        image.channels = channels;
+        if (channels == 4) {
+            const std::size_t n = std::size_t(tw) * std::size_t(th);
+            for (std::size_t i = 0; i < n; ++i)
+                samples[i * 4 + 3] = 255;
+        }
+    }
+
+    const bool writeAlpha = channels > 3 && bitmap.alpha != DecodedAlpha::None;
+    const bool premultiplied = bitmap.alpha == DecodedAlpha::PremultipliedLast;
+    const int read = writeAlpha ? 4 : 3;
+    const std::size_t stride = std::size_t(channels);
+
+    for (int y = 0; y < h; ++y) {
+        const unsigned char* row = bitmap.bytes.data() + std::size_t(y) * bitmap.bytesPerRow;
+        for (int x = 0; x < w; ++x) {
+            const unsigned char* p = row + std::size_t(x) * bytesPerPixel;
+            unsigned char c[4];
+            if (bpc == 8) {
+                for (int i = 0; i < read; ++i)
+                    c[i] = p[i];
+            } else {
+                for (int i = 0; i < read; ++i) {
+                    uint16_t v;
+                    std::memcpy(&v, p + 2 * i, 2);
+                    c[i] = static_cast<unsigned char>(static_cast<int>(v * (1.0 / 257)));
+                }
+            }
+            const int dx = rotate ? h - 1 - y : x;
+            const int dy = rotate ? x : y;
+            unsigned char* d = image.data + (std::size_t(dy) * std::size_t(tw) + std::size_t(dx)) * stride;
+            if (writeAlpha) {
+                d[3] = c[3];
+                if (premultiplied) {
+                    d[0] = unpremultiply(c[0], c[3]);
+                    d[1] = unpremultiply(c[1], c[3]);
+                    d[2] = unpremultiply(c[2], c[3]);
+                    continue;
+                }
+            }
+            d[0] = c[0];
+            d[1] = c[1];
+            d[2] = c[2];
+        }
+    }
+
+    const std::size_t rowBytes = std::size_t(tw) * stride;
+    if (flipRows) {
+        for (int i = 0; i < int(th * 0.5); ++i) {
+            unsigned char* a = image.data + std::size_t(i) * rowBytes;
+            unsigned char* b = image.data + std::size_t(th - 1 - i) * rowBytes;
+            std::swap_ranges(a, a + rowBytes, b);
+        }
+    }
+    if (flipColumns) {
+        for (int y = 0; y < th; ++y) {
+            unsigned char* r = image.data + std::size_t(y) * rowBytes;
+            for (int j = 0; j < int(tw * 0.5); ++j)
+                std::swap_ranges(r + std::size_t(j) * stride, r + std::size_t(j + 1) * stride,
+                                 r + std::size_t(tw - 1 - j) * stride);
+        }
+    }
+    return true;
+}
+
+bool MultiImageLoaderSaver::load(const GrowString& path, FlexImage<unsigned char>& image)
+{
+    const char* p = path.c_str();
+    DecodedBitmap bitmap;
+    try {
+        if (!decodeImageFile(p, bitmap))
+            return false;
+        int orientation = 1;
+        std::unique_ptr<MultiImageLoaderSaverMetadata> metadata(readImageMetadata(p, &orientation));
+        if (!writeDecodedBitmap(bitmap, orientation, image))
+            return false;
+        // Metadata is attached only once the picture is in the image; without readable metadata
+        // the image keeps what it had.
+        if (metadata) {
+            delete image.metadata;
+            image.metadata = metadata.release();
+        }
+        return true;
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+}
