@@ -1,0 +1,131 @@
+#include "adjustments/ContrastSaturation.h"
+
+#include <cmath>
+
+namespace {
+
+// "Amount" 0..2 shown as 0..100 with the preview value 1.5, then "Center" 0..255 labelled
+// "Brightness Origin" on the current copy.
+void addContrastVariables(ImageMod& mod, float amount, float center) {
+    showScaledAs(addFloatVariable(mod, "Amount", amount, 0.0f, 2.0f, 0.0f, 2.0f), 0.0f, 100.0f);
+    ImageModVariable* c = addFloatVariable(mod, "Center", center, 0.0f, 255.0f, 0.0f, 255.0f);
+    c->label = "Brightness Origin";
+    setPreviewValue(mod, 0, 1.5f);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+
+ImageModContrast::ImageModContrast(float amount, float center) : ImageMod("Contrast", "") {
+    addContrastVariables(*this, amount, center);
+    storeVariables();
+    description =
+        "Adjust contrast. The Center slider determines the brightness value from which the "
+        "contrast emanates.";
+}
+
+ImageModContrast::~ImageModContrast() = default;
+
+ImageMod* ImageModContrast::newInstance() const { return new ImageModContrast(1.0f, 90.0f); }
+
+void ImageModContrast::apply(FlexImage<float>* image, const TileContext*) {
+    float a = varValue(*this, 0);
+    if (a == 1.0f) return;
+    float c = varValue(*this, 1);
+    float p = a < 1.0f ? a : 1.0f / (2.0f - a);
+    int n = pixelCount(*image) * image->channels;
+    float* s = image->data;
+    for (int i = 0; i < n; i++) {
+        float v = s[i];
+        if (v > c)
+            s[i] = 255.0f - (255.0f - c) * powf((255.0f - v) / (255.0f - c), p);
+        else if (c == 0.0f)
+            s[i] = 0.0f;  // a sample of 0 with Center 0 stays 0
+        else
+            s[i] = c * powf(v / c, p);
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+
+ImageModLuminanceContrast::ImageModLuminanceContrast(float amount, float center)
+    : ImageMod("Luminance Contrast", "") {
+    addContrastVariables(*this, amount, center);
+    storeVariables();
+    description =
+        "Adjust contrast without affecting saturation, preserving some color detail. The Center "
+        "slider determines the brightness value from which the contrast emanates.";
+}
+
+ImageModLuminanceContrast::~ImageModLuminanceContrast() = default;
+
+ImageMod* ImageModLuminanceContrast::newInstance() const {
+    return new ImageModLuminanceContrast(1.0f, 90.0f);
+}
+
+void ImageModLuminanceContrast::apply(FlexImage<float>* image, const TileContext*) {
+    float a = varValue(*this, 0);
+    if (a == 1.0f) return;
+    float c = varValue(*this, 1);
+    int n = pixelCount(*image);
+    int channels = image->channels;
+    float* pixel = image->data;
+    for (int i = 0; i < n; i++, pixel += channels)
+        applyLuminanceContrastToPixel(*image, pixel, a, c);
+}
+
+// ---------------------------------------------------------------------------------------------
+
+ImageModSaturation::ImageModSaturation(int version, float amount) : ImageMod("Saturation", "") {
+    this->version = version;
+    showScaledAs(addFloatVariable(*this, "Amount", amount, 0.0f, 2.0f, 0.0f, 2.0f), 0.0f, 100.0f);
+    setPreviewValue(*this, 0, 1.5f);
+    storeVariables();
+    description = "Adjust color saturation.";
+}
+
+ImageModSaturation::~ImageModSaturation() = default;
+
+ImageMod* ImageModSaturation::newInstance() const { return new ImageModSaturation(2, 1.0f); }
+
+void ImageModSaturation::apply(FlexImage<float>* image, const TileContext*) {
+    applySaturation(*this, image);
+}
+
+float saturationFactor(float amount) {
+    float f = amount;
+    if (f >= 1.99999f) f = 1.99999f;
+    if (f > 1.0f) f = static_cast<float>(1.0 / (2.0 - static_cast<double>(f)));
+    return f;
+}
+
+float rootMeanSquareGrey(const float* pixel) {
+    float r = pixel[0], g = pixel[1], b = pixel[2];
+    float rr = r * r, gg = g * g, bb = b * b;
+    return static_cast<float>(std::sqrt(0.587 * static_cast<double>(gg) +
+                                        0.299 * static_cast<double>(rr) +
+                                        0.114 * static_cast<double>(bb)));
+}
+
+void applySaturation(const ImageMod& mod, FlexImage<float>* image) {
+    float a = varValue(mod, 0);
+    if (a == 1.0f) return;
+    float f = saturationFactor(a);
+    int n = pixelCount(*image);
+    int channels = image->channels;
+    float* pixel = image->data;
+    if (mod.version == 2) {
+        if (channels < 3) return;
+        for (int i = 0; i < n; i++, pixel += channels) {
+            float grey = rootMeanSquareGrey(pixel);
+            for (int c = 0; c < 3; c++) pixel[c] = clampSample(grey + f * (pixel[c] - grey));
+        }
+        return;
+    }
+    float keep = 1.0f - f;
+    for (int i = 0; i < n; i++, pixel += channels) {
+        float luma = pixelLumaGreenFirst(channels, pixel);
+        for (int c = 0; c < channels; c++) pixel[c] = clampSample(keep * luma + f * pixel[c]);
+    }
+}

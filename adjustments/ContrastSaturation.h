@@ -1,0 +1,44 @@
+// Contrast, Luminance Contrast and Saturation: tonal spread around a Center and colour strength
+// around a grey. The camera looks and the composite tools build temporaries of these classes.
+#pragma once
+
+#include "adjustments/AdjustmentFamily.h"
+
+// A power curve on every sample pivoting on "Center". Variables: "Amount" (0..2, neutral 1),
+// "Center" (0..255, label "Brightness Origin").
+class ImageModContrast : public ImageMod {
+public:
+    ImageModContrast(float amount, float center);
+    ~ImageModContrast() override;
+    ImageMod* newInstance() const override;
+    void apply(FlexImage<float>* image, const TileContext* context = nullptr) override;
+};
+
+// The contrast curve on each pixel's luma; the channels follow the luma.
+class ImageModLuminanceContrast : public ImageMod {
+public:
+    ImageModLuminanceContrast(float amount, float center);
+    ~ImageModLuminanceContrast() override;
+    ImageMod* newInstance() const override;
+    void apply(FlexImage<float>* image, const TileContext* context = nullptr) override;
+};
+
+// Moves the channels away from or toward a grey. Version 2 (newInstance) uses a root-mean-square
+// grey of r, g, b; other versions the luma. Variable: "Amount" (0..2, neutral 1).
+class ImageModSaturation : public ImageMod {
+public:
+    ImageModSaturation(int version, float amount);
+    ~ImageModSaturation() override;
+    ImageMod* newInstance() const override;
+    void apply(FlexImage<float>* image, const TileContext* context = nullptr) override;
+};
+
+// Reads the mod's first variable and its version.
+void applySaturation(const ImageMod& mod, FlexImage<float>* image);
+
+// The saturation factor of an amount: capped at 1.99999, values above 1 mapped to 1 / (2 - f)
+// in double.
+float saturationFactor(float amount);
+// The version-2 grey of a pixel: sqrt(0.587 g^2 + 0.299 r^2 + 0.114 b^2), squares in float,
+// sum and root in double.
+float rootMeanSquareGrey(const float* pixel);

@@ -1,0 +1,154 @@
+#include "adjustments/ExposureAdjustments.h"
+
+#include <cmath>
+
+namespace {
+
+const char* const kExposureDescription = "Adjust exposure, which affects the brightness of an image.";
+
+// The "Standard" exposure curve: a plain power curve below 1, the mirrored one above 1.
+void standardExposure(FlexImage<float>* image, float a) {
+    int n = pixelCount(*image) * image->channels;
+    float* s = image->data;
+    if (a < 1.0f) {
+        float e = 1.0f / a;
+        for (int i = 0; i < n; i++) {
+            float c = s[i];
+            if (c >= 254.95f) c = 254.95f;
+            s[i] = 255.0f * powf(c * kInv255, e);
+        }
+    } else {
+        float e = 1.0f / (2.0f - a);
+        for (int i = 0; i < n; i++) {
+            float c = s[i];
+            if (c <= 0.05f) c = 0.05f;
+            s[i] = 255.0f - 255.0f * powf((255.0f - c) * kInv255, e);
+        }
+    }
+}
+
+// Adds "Amount" 0..2 (both clamps), shown scaled as 0..100, with the preview value 1.5.
+void addAmount02(ImageMod& mod, float amount) {
+    showScaledAs(addFloatVariable(mod, "Amount", amount, 0.0f, 2.0f, 0.0f, 2.0f), 0.0f, 100.0f);
+    setPreviewValue(mod, 0, 1.5f);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+
+ImageModExposure::ImageModExposure(float amount) : ImageMod("Exposure", "") {
+    addAmount02(*this, amount);
+    addChoiceVariable(*this, "Method", {"Standard", "Lightness"}, 0, kSubtypeStandard);
+    storeVariables();
+    description = kExposureDescription;
+}
+
+ImageModExposure::~ImageModExposure() = default;
+
+ImageModVariable* ImageModExposure::getAmountVariable() {
+    return variables.numThings > 0 ? variables.theArray[0] : nullptr;
+}
+
+ImageMod* ImageModExposure::newInstance() const { return new ImageModExposure(1.0f); }
+
+void ImageModExposure::apply(FlexImage<float>* image, const TileContext*) {
+    applyExposure(variables, image);
+}
+
+void applyExposure(const ModVariables& variables, FlexImage<float>* image) {
+    float a = varValue(variables, 0);
+    if (a == 1.0f) return;
+    int method = varChoice(variables, 1);
+    if (method != 1) {
+        standardExposure(image, a);
+        return;
+    }
+    int n = pixelCount(*image) * image->channels;
+    float* s = image->data;
+    if (a > 1.0f) {
+        float e = 2.0f - a;
+        for (int i = 0; i < n; i++) {
+            float c = s[i];
+            if (c <= 0.05f) c = 0.05f;
+            s[i] = 255.0f * powf(c * kInv255, e);
+        }
+    } else {
+        float e = a;
+        for (int i = 0; i < n; i++) {
+            float c = s[i];
+            if (c >= 254.95f) c = 254.95f;
+            s[i] = 255.0f - 255.0f * powf((255.0f - c) * kInv255, e);
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+
+ImageModGammaLegacy::ImageModGammaLegacy(float amount) : ImageMod("Gamma", "Exposure") {
+    version = 2;
+    addAmount02(*this, amount);
+    storeVariables();
+    description = kExposureDescription;
+}
+
+ImageModGammaLegacy::~ImageModGammaLegacy() = default;
+
+ImageModVariable* ImageModGammaLegacy::getAmountVariable() {
+    return variables.numThings > 0 ? variables.theArray[0] : nullptr;
+}
+
+ImageMod* ImageModGammaLegacy::newInstance() const { return new ImageModGammaLegacy(1.0f); }
+
+void ImageModGammaLegacy::apply(FlexImage<float>* image, const TileContext*) {
+    applyGamma(*this, image);
+}
+
+void applyGamma(const ImageMod& mod, FlexImage<float>* image) {
+    float a = varValue(mod, 0);
+    if (a == 1.0f) return;
+    if (mod.version == 2) {
+        standardExposure(image, a);
+        return;
+    }
+    int n = pixelCount(*image) * image->channels;
+    float* s = image->data;
+    float e = a < 1.0f ? 1.0f / a : 2.0f - a;
+    for (int i = 0; i < n; i++) s[i] = 255.0f * powf(s[i] * kInv255, e);
+}
+
+// ---------------------------------------------------------------------------------------------
+
+ImageModBrightness::ImageModBrightness(float amount) : ImageMod("Brightness", "") {
+    addAmount02(*this, amount);
+    storeVariables();
+    description = "Adjust overall image brightness.";
+}
+
+ImageModBrightness::~ImageModBrightness() = default;
+
+ImageMod* ImageModBrightness::newInstance() const { return new ImageModBrightness(1.0f); }
+
+void ImageModBrightness::apply(FlexImage<float>* image, const TileContext*) {
+    applyBrightness(image, varValue(*this, 0));
+}
+
+void applyBrightness(FlexImage<float>* image, float amount) {
+    if (amount == 1.0f) return;
+    Curve line = curveFromText("0 0 1 1");
+    if (amount < 1.0f) {
+        line.points.theArray[1].x = 1.0f;
+        line.points.theArray[1].y = amount;
+    } else {
+        line.points.theArray[0].x = 0.0f;
+        line.points.theArray[0].y = amount - 1.0f;
+    }
+    line.update();
+    const float* table = line.table.theArray;
+    int n = pixelCount(*image) * image->channels;
+    float* s = image->data;
+    for (int i = 0; i < n; i++) {
+        float position = curveTablePosition(s[i] * kInv255);
+        s[i] = 255.0f * curveTableAt(table, position);
+    }
+}
