@@ -1,0 +1,286 @@
+#include "engine/ImageModderMulti.h"
+
+#include <algorithm>
+#include <chrono>
+#include <system_error>
+
+#include "engine/ImageModCompound.h"
+#include "platform/threads/ProgramGlobals.h"
+#include "platform/threads/ThreadObject.h"
+#include "platform/threads/TilePool.h"
+
+ImageModderMulti::ImageModderMulti(bool cache, bool runThreaded, int tiles, float workerPriority)
+    : cacheStages(cache),
+      threaded(runThreaded),
+      tileSize(tiles),
+      priority(workerPriority),
+      stateLock(new LXThreadLockIOS),
+      busy(new LXThreadSemaphoreIOS(1)) {}
+
+ImageModderMulti::~ImageModderMulti() {
+    // A threaded render may still run: wait for it and join its worker before freeing anything.
+    busy->wait();
+    if (worker.joinable()) worker.join();
+    busy->signal();
+    deleteModList(clones);
+    mods.freeArray();
+    delete stageImage;
+    stageImage = nullptr;
+    sourceGrid.clear();
+    stageStoreGrid.clear();
+    stageReadGrid.clear();
+    delete stateLock;
+    delete busy;
+}
+
+void flattenMods(const GrowArray<ImageMod*>& list, GrowArray<ImageMod*>& output) {
+    for (int i = 0; i < list.numThings; i++) {
+        ImageMod* m = list.theArray[i];
+        if (m == nullptr) continue;
+        if (m->getModKind() != kModCompound) {
+            output.push(m);
+            continue;
+        }
+        ImageModVariable* amount = m->getFirstVariable();
+        if (amount == nullptr || amount->value != 1.0f) {
+            output.push(m);  // applied whole, blending by its amount
+            continue;
+        }
+        ImageModCompound* compound = dynamic_cast<ImageModCompound*>(m);
+        if (compound == nullptr) {
+            output.push(m);
+            continue;
+        }
+        if (!m->enabled) continue;
+        flattenMods(compound->subMods, output);
+    }
+}
+
+void ImageModderMulti::render(const GrowArray<ImageMod*>& modList, FlexImage<unsigned char>* picture,
+                              int requestTag, int requestContextTag) {
+    busy->wait();
+    // The previous threaded request has released busy as its worker's last step.
+    if (worker.joinable()) worker.join();
+    source = picture;
+    GrowArray<ImageMod*> requested = modList;  // the caller may reuse its list at once
+    prepare(requested, requestTag, requestContextTag);
+    requested.freeArray();
+
+    if (!threaded) {
+        renderTiles(source);
+        busy->signal();
+        return;
+    }
+    renderJobSemaphore.wait();
+    renderJobSlot = this;
+    ThreadObject* job = new ThreadObject(imageModderThreadMain, nullptr, nullptr, priority);
+    try {
+        worker = std::thread([job] {
+            job->runTasks();
+            delete job;
+        });
+    } catch (const std::system_error&) {
+        // No thread to be had: render on the requesting thread instead.
+        delete job;
+        renderJobSlot = nullptr;
+        renderJobSemaphore.signal();
+        renderTiles(source);
+        busy->signal();
+    }
+}
+
+void imageModderThreadMain() {
+    ImageModderMulti* renderer = renderJobSlot;
+    renderJobSlot = nullptr;
+    renderJobSemaphore.signal();
+    if (renderer == nullptr) return;
+    renderer->renderTiles(renderer->source);
+    renderer->busy->signal();
+}
+
+void ImageModderMulti::prepare(const GrowArray<ImageMod*>& list, int requestTag,
+                               int requestContextTag) {
+    LXThreadLockHolder hold(*stateLock);
+    callerTag = requestTag;
+    contextTag = requestContextTag;
+    stageToCache = -1;
+    done = false;
+    newResult = false;
+
+    GrowArray<ImageMod*> flat;
+    flattenMods(list, flat);
+    const int n = flat.numThings;
+
+    if (cacheStages) {
+        int a = -1;
+        for (int k = 0; k < n && k < clones.numThings; k++) {
+            if (!flat[k]->equals(*clones[k])) break;
+            a = k;
+        }
+        if (a == -1) {
+            cachedStage = -1;
+        } else if (a != cachedStage) {
+            if (a < n - 1) stageToCache = a;  // never a stage after the last mod
+            if (a < cachedStage) cachedStage = -1;
+        }
+        // Border check: the last border of the old and of the new list.
+        ImageMod* oldBorder = nullptr;
+        ImageMod* newBorder = nullptr;
+        for (int k = clones.numThings - 1; k >= 0 && oldBorder == nullptr; k--)
+            if (clones[k]->getModKind() == kModBorder) oldBorder = clones[k];
+        for (int k = n - 1; k >= 0 && newBorder == nullptr; k--)
+            if (flat[k]->getModKind() == kModBorder) newBorder = flat[k];
+        if ((oldBorder == nullptr) != (newBorder == nullptr) ||
+            (oldBorder != nullptr && !newBorder->equals(*oldBorder)))
+            cachedStage = -1;
+        // Size check.
+        int W = source != nullptr ? source->width : 0;
+        int H = source != nullptr ? source->height : 0;
+        if (stageImage == nullptr) {
+            cachedStage = -1;
+        } else if (stageImage->width != W || stageImage->height != H) {
+            cachedStage = -1;
+            stageImage->resize(W, H, stageImage->channels);
+        }
+    } else {
+        cachedStage = -1;
+    }
+
+    deleteModList(clones);
+    mods.freeArray();
+    for (int k = 0; k < n; k++) {
+        mods.push(flat[k]);
+        clones.push(cloneMod(*flat[k]));
+    }
+}
+
+namespace {
+
+void tileJob(void* user, int index) { static_cast<ImageModderMulti*>(user)->renderTile(index); }
+
+}  // namespace
+
+void ImageModderMulti::renderTiles(FlexImage<unsigned char>* picture) {
+    {
+        LXThreadLockHolder hold(*stateLock);
+        cancel = false;
+    }
+    const int W = picture != nullptr ? picture->width : 0;
+    const int H = picture != nullptr ? picture->height : 0;
+    if (stageToCache != -1) {
+        cachedStage = -1;
+        int channels = picture != nullptr && picture->channels != 0 ? picture->channels : 3;
+        if (stageImage == nullptr) stageImage = new FlexImage<float>;
+        if (stageImage->width != W || stageImage->height != H || stageImage->channels != channels ||
+            stageImage->data == nullptr)
+            stageImage->resize(W, H, channels);
+        if (picture != nullptr) {
+            for (int k = 0; k < 4; k++) stageImage->insets[k] = picture->insets[k];
+            stageImage->pixelScale = picture->pixelScale;
+        }
+    }
+
+    // The margins of the mods that run add up: each reads its margin around what the one before
+    // produced. Nothing beyond the picture's larger side is ever needed.
+    const float scale = picture != nullptr ? picture->pixelScale : 1.0f;
+    const long long limit = std::max(W, H);
+    long long margin = 0;
+    for (int k = cachedStage + 1; k < mods.numThings; k++) {
+        margin += std::max(0, mods[k]->getTileMargin(W, H, scale));
+        if (margin > limit) margin = limit;
+    }
+    renderMargin = static_cast<int>(margin);
+
+    sourceGrid.setup(picture, tileSize, renderMargin);
+    if (stageToCache != -1) stageStoreGrid.setup(stageImage, tileSize, renderMargin);
+    if (cachedStage != -1) stageReadGrid.setup(stageImage, tileSize, renderMargin);
+
+    std::mutex gridMutex;
+    tileMutex = &gridMutex;
+    parallelFor(sourceGrid.cellCount(), tileJob, this, priority > 0.7f);
+    tileMutex = nullptr;
+
+    sourceGrid.flushFinished();
+    if (!cacheStages) sourceGrid.clear();
+
+    LXThreadLockHolder hold(*stateLock);
+    if (!cancel) {
+        newResult = true;
+        if (stageToCache != -1) cachedStage = stageToCache;
+    }
+    done = true;
+    cancel = false;
+}
+
+void ImageModderMulti::renderTile(int index) {
+    TileContext context;
+    FlexImage<float>* tile;
+    const bool fromStage = cachedStage != -1;
+    {
+        std::lock_guard<std::mutex> hold(*tileMutex);
+        tile = (fromStage ? stageReadGrid : sourceGrid).takeTile(index, &context);
+    }
+    context.tag = contextTag;
+
+    for (int k = 0; k < mods.numThings; k++) {
+        bool cancelled;
+        {
+            LXThreadLockHolder hold(*stateLock);
+            cancelled = cancel;
+        }
+        if (cancelled) break;
+        if (k <= cachedStage) continue;
+        ImageMod* mod = mods[k];
+        if (mod->enabled) mod->apply(tile, &context);
+        if (k == stageToCache) {
+            std::lock_guard<std::mutex> hold(*tileMutex);
+            stageStoreGrid.storeTile(index, tile);
+        }
+    }
+
+    std::lock_guard<std::mutex> hold(*tileMutex);
+    if (!fromStage) {
+        sourceGrid.holdTile(index, tile);
+        sourceGrid.flushFinished();
+    } else {
+        sourceGrid.storeTile(index, tile);
+        TileGrid::recycleTile(stageReadGrid.pool, tile);
+    }
+}
+
+void ImageModderMulti::clearCache() {
+    busy->wait();
+    delete stageImage;
+    stageImage = nullptr;
+    sourceGrid.clear();
+    stageStoreGrid.clear();
+    stageReadGrid.clear();
+    cachedStage = -1;
+    busy->signal();
+}
+
+bool ImageModderMulti::takeResult(int* tag) {
+    LXThreadLockHolder hold(*stateLock);
+    bool had = newResult;
+    newResult = false;
+    if (had && tag != nullptr) *tag = callerTag;
+    return had;
+}
+
+bool ImageModderMulti::isDone() {
+    LXThreadLockHolder hold(*stateLock);
+    return done;
+}
+
+void ImageModderMulti::waitUntilDone() {
+    while (!isDone()) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+}
+
+void ImageModderMulti::cancelAndWait() {
+    {
+        LXThreadLockHolder hold(*stateLock);
+        cancel = true;
+        newResult = false;
+    }
+    waitUntilDone();
+}

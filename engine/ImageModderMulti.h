@@ -1,0 +1,89 @@
+// ImageModderMulti: the renderer. Applies an ordered list of mods to an 8-bit picture in place, in
+// overlapping 3-channel float tiles run in parallel on the process-wide tile pool, either on the
+// requesting thread (inline) or on a worker thread of its own (threaded). It can keep one
+// intermediate picture between requests, the stage: the picture after one mod of the list, so that
+// a following request whose leading mods are unchanged starts from it.
+//
+// The renderer applies the caller's own mod objects and keeps clones of them only to compare the
+// next request with. The caller keeps the picture and the mods alive and unchanged until the render
+// has ended (done), and calls clearCache() before rendering a different picture of the same size.
+//
+// Callers read and write done, newResult, cancel and callerTag only under stateLock (or through
+// takeResult, cancelAndWait and isDone).
+#pragma once
+
+#include <mutex>
+#include <thread>
+
+#include "engine/FlexImage.h"
+#include "engine/GrowArray.h"
+#include "engine/ImageMod.h"
+#include "engine/TileGrid.h"
+#include "platform/threads/LXThreadLock.h"
+#include "platform/threads/LXThreadSemaphore.h"
+
+class ImageModderMulti {
+public:
+    bool cacheStages;  // keep a stage between requests
+    bool threaded;     // run each request on a worker thread
+    int tileSize;      // nominal core edge of a tile, before margins
+    FlexImage<float>* stageImage = nullptr;  // the stored stage (owned)
+    GrowArray<ImageMod*> clones;  // copies of the last request's flattened mods (owned)
+    GrowArray<ImageMod*> mods;    // the current request's flattened mods (the caller's)
+    int contextTag = 0;     // copied into every tile's context
+    int cachedStage = -1;   // index of the last mod whose result stageImage holds; -1 none
+    int stageToCache = -1;  // index of the mod after which this render stores its stage; -1 none
+    int callerTag = 0;      // the requester's tag, read back with the result
+    bool done = true;       // no render is under way
+    bool newResult = false; // a finished, uncancelled result waits to be taken
+    bool cancel = false;    // cancel request, tested by every tile before every mod
+    float priority;         // worker priority 0..1; above 0.7 the tiles run at high priority
+    FlexImage<unsigned char>* source = nullptr;  // the picture of the current request
+    LXThreadLock* stateLock;      // guards the flags and tags (owned)
+    LXThreadSemaphore* busy;      // held from the start of a request to the end of its render
+    TileGrid sourceGrid;          // tiles over source
+    TileGrid stageStoreGrid;      // grid over stageImage through which a render stores its stage
+    TileGrid stageReadGrid;       // grid over stageImage from which a render takes its tiles
+    int renderMargin = 0;         // the tile margin of the last render (for tests)
+
+    ImageModderMulti(bool cacheStages, bool threaded, int tileSize, float priority);
+    // Waits for a running render to end and joins the worker, then frees clones, stage, lock,
+    // semaphore and every tile.
+    ~ImageModderMulti();
+    ImageModderMulti(const ImageModderMulti&) = delete;
+    ImageModderMulti& operator=(const ImageModderMulti&) = delete;
+
+    // Starts a render of the list over the picture, in place. Blocks first until the renderer is
+    // free. Inline: returns when the picture is finished. Threaded: returns once the worker has
+    // been started; the end shows through done and newResult.
+    void render(const GrowArray<ImageMod*>& modList, FlexImage<unsigned char>* picture, int callerTag,
+                int contextTag);
+    // Waits until the renderer is free, then drops the stage and the grids' tiles.
+    void clearCache();
+
+    // The caller side of the flags, each under stateLock.
+    // Takes a waiting result: true (and the request's tag in *tag) when there was one.
+    bool takeResult(int* tag);
+    // Sets cancel, drops a waiting result, then polls done every 0.02 s until it is true.
+    void cancelAndWait();
+    bool isDone();
+    // Polls done every 0.02 s until it is true.
+    void waitUntilDone();
+
+    // Internal steps, public for the worker and for tests.
+    void prepare(const GrowArray<ImageMod*>& list, int callerTag, int contextTag);
+    void renderTiles(FlexImage<unsigned char>* picture);
+    void renderTile(int index);
+
+private:
+    std::thread worker;               // the last threaded request's worker (joined before the next)
+    std::mutex* tileMutex = nullptr;  // the grids' mutex of the running tiled pass
+};
+
+// Flattens a mod list: a compound whose first variable is exactly 1.0 is replaced by its flattened
+// sub-mods when enabled and dropped when disabled; every other mod is appended as it is.
+void flattenMods(const GrowArray<ImageMod*>& list, GrowArray<ImageMod*>& output);
+
+// The worker's function: takes the renderer from renderJobSlot, resets the slot, signals
+// renderJobSemaphore, runs the renderer's tiled pass and releases its busy semaphore.
+void imageModderThreadMain();

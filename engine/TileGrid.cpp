@@ -1,0 +1,257 @@
+#include "engine/TileGrid.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+// Number of tiles along one axis: ceil(extent / tileSize) in single precision, but never so many
+// that a core would be smaller than the margin.
+int tileCount(int extent, int tileSize, int m) {
+    int n = static_cast<int>(std::ceil(static_cast<float>(extent) / static_cast<float>(tileSize)));
+    if (m > 0) n = std::min(n, std::max(1, extent / m));
+    return std::max(n, 1);
+}
+
+// Tile edge along one axis, margins included.
+int tileEdge(int extent, int count, int m) {
+    long long core = static_cast<long long>(
+        std::ceil(static_cast<float>(extent) / static_cast<float>(count)));
+    return static_cast<int>(std::min<long long>(extent, core + 2LL * m));
+}
+
+TileSpan axisSpan(int index, int tileEdgeSize, int extent, int m) {
+    TileSpan s;
+    int core = tileEdgeSize - 2 * m;
+    long long coreStart = static_cast<long long>(index) * core;
+    s.lead = coreStart >= m ? m : 0;
+    long long x0 = coreStart - s.lead;
+    if (x0 + tileEdgeSize >= extent) {
+        x0 = extent - tileEdgeSize;
+        s.trail = 0;
+    } else {
+        s.trail = m;
+    }
+    s.origin = static_cast<int>(x0);
+    s.readEnd = s.origin + tileEdgeSize;
+    s.writeFirst = s.origin + s.lead;
+    s.writeEnd = s.readEnd - s.trail;
+    return s;
+}
+
+// For every line i of tiles: the first and last line whose read span overlaps i's written span.
+void waitRanges(int count, int tileEdgeSize, int extent, int m, GrowArray<int>& first,
+                GrowArray<int>& last) {
+    first.freeArray();
+    last.freeArray();
+    for (int i = 0; i < count; i++) {
+        TileSpan w = axisSpan(i, tileEdgeSize, extent, m);
+        int lo = i, hi = i;
+        for (int j = 0; j < count; j++) {
+            TileSpan r = axisSpan(j, tileEdgeSize, extent, m);
+            if (r.origin < w.writeEnd && w.writeFirst < r.readEnd) {
+                lo = std::min(lo, j);
+                hi = std::max(hi, j);
+            }
+        }
+        first.push(lo);
+        last.push(hi);
+    }
+}
+
+}  // namespace
+
+int TileGrid::pictureWidth() const {
+    return image != nullptr ? image->width : floatImage != nullptr ? floatImage->width : 0;
+}
+
+int TileGrid::pictureHeight() const {
+    return image != nullptr ? image->height : floatImage != nullptr ? floatImage->height : 0;
+}
+
+TileSpan TileGrid::columnSpan(int c) const { return axisSpan(c, tileWidth, pictureWidth(), margin); }
+
+TileSpan TileGrid::rowSpan(int r) const { return axisSpan(r, tileHeight, pictureHeight(), margin); }
+
+void TileGrid::setup(FlexImage<unsigned char>* picture, int tileSize, int tileMargin) {
+    image = picture;
+    floatImage = nullptr;
+    setupGeometry(picture != nullptr ? picture->width : 0, picture != nullptr ? picture->height : 0,
+                  tileSize, tileMargin);
+}
+
+void TileGrid::setup(FlexImage<float>* picture, int tileSize, int tileMargin) {
+    floatImage = picture;
+    image = nullptr;
+    setupGeometry(picture != nullptr ? picture->width : 0, picture != nullptr ? picture->height : 0,
+                  tileSize, tileMargin);
+}
+
+void TileGrid::setupGeometry(int width, int height, int tileSize, int tileMargin) {
+    if (tileSize < 1) tileSize = 1;
+    margin = std::max(tileMargin, 0);
+    if (width <= 0 || height <= 0) {
+        cols = rows = 0;
+        tileWidth = tileHeight = 0;
+    } else {
+        cols = tileCount(width, tileSize, margin);
+        rows = tileCount(height, tileSize, margin);
+        tileWidth = tileEdge(width, cols, margin);
+        tileHeight = tileEdge(height, rows, margin);
+        if (tileWidth == width) cols = 1;
+        if (tileHeight == height) rows = 1;
+    }
+    for (int i = 0; i < heldTiles.numThings; i++) delete heldTiles[i];
+    heldTiles.freeArray();
+    takenFlags.freeArray();
+    for (int i = 0; i < cols * rows; i++) {
+        heldTiles.push(nullptr);
+        takenFlags.push(0);
+    }
+    waitRanges(cols, tileWidth, width, margin, colWaitFirst, colWaitLast);
+    waitRanges(rows, tileHeight, height, margin, rowWaitFirst, rowWaitLast);
+}
+
+FlexImage<float>* TileGrid::takeTile(int index, TileContext* context) {
+    FlexImage<float>* tile;
+    if (pool.numThings > 0) {
+        tile = pool[--pool.numThings];
+        if (tile->width != tileWidth || tile->height != tileHeight || tile->data == nullptr)
+            tile->resize(tileWidth, tileHeight, 3);
+    } else {
+        tile = new FlexImage<float>(tileWidth, tileHeight, 3);
+    }
+    int c = cols > 0 ? index % cols : 0;
+    int r = cols > 0 ? index / cols : 0;
+    int x0 = columnSpan(c).origin;
+    int y0 = rowSpan(r).origin;
+    int W = pictureWidth(), H = pictureHeight();
+    int tc = tile->channels;
+    if (image != nullptr || floatImage != nullptr) {
+        int pc = image != nullptr ? image->channels : floatImage->channels;
+        int n = std::min(tc, pc);
+        for (int y = 0; y < tileHeight; y++) {
+            int py = y0 + y;
+            if (py < 0 || py >= H) continue;
+            float* out = tile->data + static_cast<size_t>(y) * tileWidth * tc;
+            for (int x = 0; x < tileWidth; x++) {
+                int px = x0 + x;
+                if (px < 0 || px >= W) continue;
+                size_t at = (static_cast<size_t>(py) * W + px) * pc;
+                if (image != nullptr) {
+                    const unsigned char* in = image->data + at;
+                    for (int k = 0; k < n; k++) out[x * tc + k] = static_cast<float>(in[k]);
+                } else {
+                    const float* in = floatImage->data + at;
+                    for (int k = 0; k < n; k++) out[x * tc + k] = in[k];
+                }
+            }
+        }
+    }
+    if (context != nullptr) {
+        context->pictureWidth = W;
+        context->pictureHeight = H;
+        context->tileX = x0;
+        context->tileY = y0;
+        const int* insets = image != nullptr ? image->insets
+                            : floatImage != nullptr ? floatImage->insets : nullptr;
+        for (int k = 0; k < 4; k++) context->insets[k] = insets != nullptr ? insets[k] : 0;
+        context->pixelScale = image != nullptr ? image->pixelScale
+                              : floatImage != nullptr ? floatImage->pixelScale : 1.0f;
+    }
+    while (takenFlags.numThings <= index) takenFlags.push(0);
+    takenFlags[index] = 1;
+    return tile;
+}
+
+void TileGrid::storeTile(int index, const FlexImage<float>* tile) {
+    int c = cols > 0 ? index % cols : 0;
+    int r = cols > 0 ? index / cols : 0;
+    TileSpan cs = columnSpan(c), rs = rowSpan(r);
+    int trims[4] = {cs.lead, cs.trail, rs.lead, rs.trail};
+    if (image != nullptr) {
+        copyTileToImage(image, tile, cs.origin, rs.origin, trims);
+        return;
+    }
+    if (floatImage == nullptr) return;
+    int W = floatImage->width, H = floatImage->height, pc = floatImage->channels;
+    int tc = tile->channels, n = std::min(tc, pc);
+    for (int y = trims[2]; y < tile->height - trims[3]; y++) {
+        int py = rs.origin + y;
+        if (py < 0 || py >= H) continue;
+        for (int x = trims[0]; x < tile->width - trims[1]; x++) {
+            int px = cs.origin + x;
+            if (px < 0 || px >= W) continue;
+            const float* in = tile->data + (static_cast<size_t>(y) * tile->width + x) * tc;
+            float* out = floatImage->data + (static_cast<size_t>(py) * W + px) * pc;
+            for (int k = 0; k < n; k++) out[k] = in[k];
+        }
+    }
+}
+
+void copyTileToImage(FlexImage<unsigned char>* picture, const FlexImage<float>* tile, int x0, int y0,
+                     const int* trims) {
+    if (picture == nullptr || tile == nullptr || picture->data == nullptr || tile->data == nullptr)
+        return;
+    int left = 0, right = 0, top = 0, bottom = 0;
+    if (trims != nullptr) {
+        left = trims[0];
+        right = trims[1];
+        top = trims[2];
+        bottom = trims[3];
+    }
+    int W = picture->width, H = picture->height, pc = picture->channels;
+    int tc = tile->channels, n = std::min(tc, pc);
+    for (int y = top; y < tile->height - bottom; y++) {
+        int py = y0 + y;
+        if (py < 0 || py >= H) continue;
+        for (int x = left; x < tile->width - right; x++) {
+            int px = x0 + x;
+            if (px < 0 || px >= W) continue;
+            const float* in = tile->data + (static_cast<size_t>(y) * tile->width + x) * tc;
+            unsigned char* out = picture->data + (static_cast<size_t>(py) * W + px) * pc;
+            for (int k = 0; k < n; k++) out[k] = saturateSampleToByte(in[k]);
+        }
+    }
+}
+
+void TileGrid::holdTile(int index, FlexImage<float>* tile) {
+    if (index < 0 || index >= heldTiles.numThings) {
+        recycleTile(pool, tile);
+        return;
+    }
+    if (heldTiles[index] != nullptr && heldTiles[index] != tile) recycleTile(pool, heldTiles[index]);
+    heldTiles[index] = tile;
+}
+
+bool TileGrid::readersTaken(int index) const {
+    if (cols <= 0) return true;
+    int c = index % cols, r = index / cols;
+    for (int rr = rowWaitFirst[r]; rr <= rowWaitLast[r]; rr++)
+        for (int cc = colWaitFirst[c]; cc <= colWaitLast[c]; cc++)
+            if (takenFlags[rr * cols + cc] == 0) return false;
+    return true;
+}
+
+void TileGrid::flushFinished() {
+    for (int i = 0; i < heldTiles.numThings; i++) {
+        FlexImage<float>* tile = heldTiles[i];
+        if (tile == nullptr || !readersTaken(i)) continue;
+        storeTile(i, tile);
+        recycleTile(pool, tile);
+        heldTiles[i] = nullptr;
+    }
+}
+
+void TileGrid::recycleTile(GrowArray<FlexImage<float>*>& toPool, FlexImage<float>* tile) {
+    if (tile == nullptr) return;
+    addPointerOnce(toPool, tile);
+}
+
+void TileGrid::clear() {
+    for (int i = 0; i < heldTiles.numThings; i++) delete heldTiles[i];
+    for (int i = 0; i < pool.numThings; i++) delete pool[i];
+    heldTiles.freeArray();
+    takenFlags.freeArray();
+    pool.freeArray();
+}
