@@ -45,10 +45,10 @@ void multiplyRotation(float* p, float angleDegrees) {
     multiplyMatrix4(p, t);
 }
 
-// The enlargement that keeps a picture of the source's proportions covering its own frame after
-// a rotation by the angle: cos J + sin J * g / h for the angle folded into 0..90 degrees.
-float rotationZoom(float angleDegrees, int ws, int hs) {
-    if (angleDegrees == 0.0f) return 1.0f;
+}  // namespace
+
+float resampleRotationZoom(float angleDegrees, int ws, int hs) {
+    if (angleDegrees == 0.0f || ws < 1 || hs < 1) return 1.0f;
     float a = std::fabs(angleDegrees);
     double whole = std::trunc(static_cast<double>(a));
     float j = static_cast<float>(std::fmod(whole, 180.0)) + static_cast<float>(a - static_cast<float>(whole));
@@ -62,8 +62,6 @@ float rotationZoom(float angleDegrees, int ws, int hs) {
     double s2 = std::sin(static_cast<double>(alpha));
     return d / static_cast<float>((static_cast<double>(d) / s1) * s2);
 }
-
-}  // namespace
 
 void sampleImageArea(const FlexImage<unsigned char>& source, float x, float y, float size,
                      unsigned char* pixel) {
@@ -197,7 +195,7 @@ FlexImage<unsigned char>* resampleImage(const FlexImage<unsigned char>& source, 
     // 5. Source pixels per output pixel.
     float c = (x1 - x0) / static_cast<float>(wi);
     // 6. Zoom of the rotation.
-    float f = rotationZoom(angleDegrees, ws, hs);
+    float f = resampleRotationZoom(angleDegrees, ws, hs);
 
     // 7. Output pixel coordinates to source coordinates.
     float p[16];

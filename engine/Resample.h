@@ -19,3 +19,8 @@ FlexImage<unsigned char>* resampleImage(const FlexImage<unsigned char>& source, 
 // (a uniform area is reproduced exactly). Writes one byte per source channel (at most four).
 void sampleImageArea(const FlexImage<unsigned char>& source, float x, float y, float size,
                      unsigned char* pixel);
+
+// The zoom that resampleImage applies for a rotation of a ws x hs source: the enlargement that
+// keeps a picture of the source's proportions covering its own frame after turning by the angle
+// folded into 0..90 degrees (cos J + sin J * g / h); 1 for an angle of exactly 0.
+float resampleRotationZoom(float angleDegrees, int ws, int hs);
