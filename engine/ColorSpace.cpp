@@ -99,26 +99,30 @@ void setSaturation(float* rgb, float saturation) {
     hsvToRgb(rgb, h, saturation, v);
 }
 
-void hsvToRgb(ColorRGBA& color, float hue, float saturation, float value) {
-    float rgb[3];
-    hsvToRgb(rgb, hue, saturation, value);
+namespace {
+
+void storeRgb(ColorRGBA& color, const float* rgb) {
     color.r = rgb[0];
     color.g = rgb[1];
     color.b = rgb[2];
+}
+
+}  // namespace
+
+void hsvToRgb(ColorRGBA& color, float hue, float saturation, float value) {
+    float rgb[3];
+    hsvToRgb(rgb, hue, saturation, value);
+    storeRgb(color, rgb);
 }
 
 void setHue(ColorRGBA& color, float hue) {
     float rgb[3] = {color.r, color.g, color.b};
     setHue(rgb, hue);
-    color.r = rgb[0];
-    color.g = rgb[1];
-    color.b = rgb[2];
+    storeRgb(color, rgb);
 }
 
 void setSaturation(ColorRGBA& color, float saturation) {
     float rgb[3] = {color.r, color.g, color.b};
     setSaturation(rgb, saturation);
-    color.r = rgb[0];
-    color.g = rgb[1];
-    color.b = rgb[2];
+    storeRgb(color, rgb);
 }
