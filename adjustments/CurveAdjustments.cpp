@@ -1,0 +1,131 @@
+#include "adjustments/CurveAdjustments.h"
+
+namespace {
+
+const char* const kPreviewToneCurve =
+    "0.000000 0.000000 0.130435 0.069565 0.193478 0.406522 1.000000 1.000000";
+
+// "Amount" (0..1, shown as 0..100, preview 1) and "Curve" (preview: a lifted S).
+void addAmountAndCurve(ImageMod& mod, const Curve& curve, float amount) {
+    showScaledAs(addFloatVariable(mod, "Amount", amount, 0.0f, 1.0f, 0.0f, 1.0f), 0.0f, 100.0f);
+    addCurveVariable(mod, "Curve", curve);
+    setPreviewValue(mod, 0, 1.0f);
+    setPreviewCurve(mod, 1, kPreviewToneCurve);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+
+ImageModLuminanceCurve::ImageModLuminanceCurve(const Curve& curve, float amount)
+    : ImageMod("Curves", "Luminance Curve") {
+    addAmountAndCurve(*this, curve, amount);
+    storeVariables();
+    description = "Adjust luminance using a curve editor.";
+}
+
+ImageModLuminanceCurve::~ImageModLuminanceCurve() = default;
+
+ImageMod* ImageModLuminanceCurve::newInstance() const {
+    return new ImageModLuminanceCurve(identityCurve(), 1.0f);
+}
+
+void ImageModLuminanceCurve::apply(FlexImage<float>* image, const TileContext*) {
+    float amount = varValue(*this, 0);
+    if (amount == 0.0f) return;
+    const Curve& curve = varCurve(*this, 1);
+    if (isIdentityCurve(curve)) return;
+    int n = pixelCount(*image);
+    int channels = image->channels;
+    float* pixel = image->data;
+    for (int i = 0; i < n; i++, pixel += channels)
+        applyLuminanceCurveToPixel(channels, pixel, curve, amount);
+}
+
+// ---------------------------------------------------------------------------------------------
+
+ImageModRGBCombinedCurve::ImageModRGBCombinedCurve(const Curve& curve, float amount)
+    : ImageMod("RGB Curve", "") {
+    addAmountAndCurve(*this, curve, amount);
+    storeVariables();
+    description = "Adjust RGB values together using a curve editor.";
+}
+
+ImageModRGBCombinedCurve::~ImageModRGBCombinedCurve() = default;
+
+ImageMod* ImageModRGBCombinedCurve::newInstance() const {
+    return new ImageModRGBCombinedCurve(identityCurve(), 1.0f);
+}
+
+void ImageModRGBCombinedCurve::apply(FlexImage<float>* image, const TileContext*) {
+    float amount = varValue(*this, 0);
+    if (amount == 0.0f) return;
+    const Curve& curve = varCurve(*this, 1);
+    if (isIdentityCurve(curve)) return;
+    float amount255 = amount * 255.0f;
+    double keep = 1.0 - static_cast<double>(amount);
+    int n = pixelCount(*image) * image->channels;
+    float* s = image->data;
+    for (int i = 0; i < n; i++) s[i] = blendCurveSample(curve, amount255, keep, s[i]);
+}
+
+// ---------------------------------------------------------------------------------------------
+
+ImageModRGBCurves::ImageModRGBCurves(const Curve& red, const Curve& green, const Curve& blue,
+                                     const Curve& rgb, float amount)
+    : ImageMod("RGB Curves", "R,G,B Curves") {
+    addCurveVariable(*this, "Red", red);
+    addCurveVariable(*this, "Green", green);
+    addCurveVariable(*this, "Blue", blue);
+    ImageModVariable variable(GrowString("RGB"), rgb);
+    variable.visible = false;
+    addVariable(variable);
+    ImageModVariable* a = addFloatVariable(*this, "Amount", amount, 0.0f, 1.0f, 0.0f, 1.0f, false);
+    showScaledAs(a, 0.0f, 100.0f);
+    setPreviewCurve(*this, 0,
+                    "0.000000 0.000000 0.049451 0.211538 0.967033 0.653846 1.000000 1.000000");
+    setPreviewCurve(*this, 1,
+                    "0.000000 0.000000 0.193989 0.150273 0.449454 0.616120 1.000000 1.000000");
+    setPreviewCurve(*this, 2,
+                    "0.000000 0.000000 0.137978 0.386612 0.948087 0.838798 1.000000 1.000000");
+    setPreviewValue(*this, 4, amount);
+    storeVariables();
+    description = "Adjust separate curves for red, green, and blue.";
+}
+
+ImageModRGBCurves::~ImageModRGBCurves() = default;
+
+ImageMod* ImageModRGBCurves::newInstance() const {
+    Curve identity = identityCurve();
+    return new ImageModRGBCurves(identity, identity, identity, identity, 1.0f);
+}
+
+void ImageModRGBCurves::apply(FlexImage<float>* image, const TileContext*) {
+    applyRGBCurves(*this, image);
+}
+
+void applyRGBCurves(const ImageMod& mod, FlexImage<float>* image) {
+    float amount = varValue(mod, 4);
+    if (amount == 0.0f) return;
+    float amount255 = amount * 255.0f;
+    double keep = 1.0 - static_cast<double>(amount);
+    const Curve& common = varCurve(mod, 3);
+    bool commonActive = !isIdentityCurve(common);
+    int channels = image->channels;
+    int n = pixelCount(*image);
+    int colours = channels < 3 ? channels : 3;
+    for (int k = 0; k < colours; k++) {
+        const Curve& own = varCurve(mod, k);
+        bool ownActive = !isIdentityCurve(own);
+        if (!ownActive && !commonActive) continue;
+        float* s = image->data + k;
+        // Each sample goes through its channel's curve, then through the common one; the two
+        // passes of the channel are done sample by sample, which gives the same values.
+        for (int i = 0; i < n; i++, s += channels) {
+            float v = *s;
+            if (ownActive) v = blendCurveSample(own, amount255, keep, v);
+            if (commonActive) v = blendCurveSample(common, amount255, keep, v);
+            *s = v;
+        }
+    }
+}

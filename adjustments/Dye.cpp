@@ -1,0 +1,100 @@
+#include "adjustments/Dye.h"
+
+#include <cmath>
+
+#include "engine/ColorSpace.h"
+
+namespace {
+
+// (1 - amount) c + amount N on the first three samples.
+inline void blendDyed(float* pixel, const float* dyed, float amount) {
+    float keep = 1.0f - amount;
+    for (int c = 0; c < 3; c++) pixel[c] = keep * pixel[c] + amount * dyed[c];
+}
+
+}  // namespace
+
+ImageModDye::ImageModDye(int version, const ColorRGBA& color, float amount)
+    : ImageMod("Dye", "") {
+    showScaledAs(addFloatVariable(*this, "Amount", amount, 0.0f, 1.0f, 0.0f, 1.0f), 0.0f, 100.0f);
+    setPreviewValue(*this, 0, 0.5f);
+    addColorVariable(*this, "Color", color);
+    this->version = version;
+    storeVariables();
+    description =
+        "Dye the image with the selected color, preserving detail. Compare this result with "
+        "Color Filter and Tint.";
+}
+
+ImageModDye::~ImageModDye() = default;
+
+ImageMod* ImageModDye::newInstance() const {
+    return new ImageModDye(version, makeColor(255.0f, 0.0f, 0.0f, 255.0f), 0.0f);
+}
+
+void ImageModDye::apply(FlexImage<float>* image, const TileContext*) { applyDye(*this, image); }
+
+void applyDye(const ImageMod& mod, FlexImage<float>* image) {
+    float a = varValue(mod, 0);
+    if (a == 0.0f) return;
+    const ColorRGBA& color = varColor(mod, 1);
+    int channels = image->channels;
+    int n = pixelCount(*image);
+    float* pixel = image->data;
+    bool second = mod.version == 2;
+    for (int i = 0; i < n; i++, pixel += channels) {
+        if (second)
+            dyePixel(*image, pixel, color.r, color.g, color.b, a);
+        else
+            dyePixelLegacy(*image, pixel, color.r, color.g, color.b, a);
+    }
+}
+
+void dyePixel(const FlexImage<float>& image, float* pixel, float r, float g, float b,
+              float amount) {
+    if (image.channels < 3) return;
+    float h, s, v;
+    rgbToHsv(&h, &s, &v, r, g, b);
+    float largest = pixel[0] > pixel[1] ? pixel[0] : pixel[1];
+    if (pixel[2] > largest) largest = pixel[2];
+    float w = v * (largest / 255.0f);
+    float dyed[3];
+    if (s == 0.0f) {
+        dyed[0] = dyed[1] = dyed[2] = 255.0f * w;
+    } else {
+        float x = (h / 360.0f) * 6.0f;
+        float i = std::floor(x);
+        float f = x - i;
+        float p = w * (1.0f - s);
+        float q = w * (1.0f - s * f);
+        float t = w * (1.0f - s * (1.0f - f));
+        float out[3];
+        if (i == 0.0f) {
+            out[0] = w, out[1] = t, out[2] = p;
+        } else if (i == 1.0f) {
+            out[0] = q, out[1] = w, out[2] = p;
+        } else if (i == 2.0f) {
+            out[0] = p, out[1] = w, out[2] = t;
+        } else if (i == 3.0f) {
+            out[0] = p, out[1] = q, out[2] = w;
+        } else if (i == 4.0f) {
+            out[0] = t, out[1] = p, out[2] = w;
+        } else {
+            out[0] = w, out[1] = p, out[2] = q;
+        }
+        for (int c = 0; c < 3; c++) dyed[c] = out[c] * 255.0f;
+    }
+    blendDyed(pixel, dyed, amount);
+}
+
+void dyePixelLegacy(const FlexImage<float>& image, float* pixel, float r, float g, float b,
+                    float amount) {
+    if (image.channels < 3) return;
+    float h, s, v;
+    rgbToHsv(&h, &s, &v, r, g, b);
+    float luma = lumaRedFirst(pixel);
+    float e = v * luma / 255.0f;
+    float dyed[3];
+    hsvToRgb(dyed, h, s * (1.0f - e), e);
+    blendDyed(pixel, dyed, amount);
+}

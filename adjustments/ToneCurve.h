@@ -1,0 +1,14 @@
+// The tone curve: a user-drawn curve applied to each channel ("RGB"), to the luma
+// ("Luminance"), to the HSV value ("Value") or to the HSL lightness ("Lightness").
+#pragma once
+
+#include "adjustments/AdjustmentFamily.h"
+
+// Variables: "Amount" (0..1, neutral 0), "Curve", "Method".
+class ImageModToneCurve : public ImageMod {
+public:
+    explicit ImageModToneCurve(const Curve& curve);
+    ~ImageModToneCurve() override;
+    ImageMod* newInstance() const override;
+    void apply(FlexImage<float>* image, const TileContext* context = nullptr) override;
+};
