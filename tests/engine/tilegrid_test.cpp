@@ -132,7 +132,9 @@ TEST(TileGrid, GeometryPropertiesOverManySizes) {
                 SCOPED_TRACE(testing::Message() << "W " << W << " tile " << tile << " m " << m);
                 ASSERT_GE(grid.cols, 1);
                 ASSERT_LE(grid.tileWidth, W);
-                if (grid.cols > 1) ASSERT_GE(grid.tileWidth - 2 * m, m);
+                if (grid.cols > 1) {
+                    ASSERT_GE(grid.tileWidth - 2 * m, m);
+                }
                 std::vector<int> writes(W, 0);
                 for (int c = 0; c < grid.cols; c++) {
                     TileSpan s = grid.columnSpan(c);
