@@ -1,0 +1,177 @@
+#include "adjustments/SplitToneCorrection.h"
+
+namespace {
+
+inline bool sameColor(const ColorRGBA& c, float r, float g, float b, float a) {
+    return c.r == r && c.g == g && c.b == b && c.a == a;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+
+ImageModSplitTone::ImageModSplitTone(const ColorRGBA& dark, const ColorRGBA& light, float amount)
+    : ImageMod("Split Tone", "") {
+    showScaledAs(addFloatVariable(*this, "Amount", amount, 0.0f, 1.0f, 0.0f, 1.0f), 0.0f, 100.0f);
+    setPreviewValue(*this, 0, 1.0f);
+    addColorVariable(*this, "Dark Color", dark);
+    addColorVariable(*this, "Light Color", light);
+    storeVariables();
+    description = "Create a two-toned image by selecting the lightest and darkest colors.";
+}
+
+ImageModSplitTone::~ImageModSplitTone() = default;
+
+ImageMod* ImageModSplitTone::newInstance() const {
+    return new ImageModSplitTone(makeColor(0.0f, 24.415525f, 101.20623f, 255.0f),
+                                 makeColor(255.0f, 220.66708f, 107.36842f, 255.0f), 0.0f);
+}
+
+void ImageModSplitTone::apply(FlexImage<float>* image, const TileContext*) {
+    applySplitTone(*this, image);
+}
+
+void applySplitTone(const ImageMod& mod, FlexImage<float>* image) {
+    float a = varValue(mod, 0);
+    if (a == 0.0f) return;
+    const ColorRGBA& dark = varColor(mod, 1);
+    const ColorRGBA& light = varColor(mod, 2);
+    const float D[3] = {dark.r, dark.g, dark.b};
+    const float Li[3] = {light.r, light.g, light.b};
+    int channels = image->channels;
+    int colours = channels < 3 ? channels : 3;
+    float keep = 1.0f - a;
+    int n = pixelCount(*image);
+    float* pixel = image->data;
+    for (int i = 0; i < n; i++, pixel += channels) {
+        float t = pixelLuma(channels, pixel) * kInv255;
+        for (int k = 0; k < colours; k++)
+            pixel[k] = keep * pixel[k] + a * (t * Li[k] + (1.0f - t) * D[k]);
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+
+ImageModColorCorrector::ImageModColorCorrector(const ColorRGBA& shadows,
+                                               const ColorRGBA& midtones,
+                                               const ColorRGBA& highlights, float amount)
+    : ImageMod("Color Correction", "") {
+    ImageModVariable* a = addFloatVariable(*this, "Amount", amount, 0.0f, 1.0f, 0.0f, 1.0f);
+    showScaledAs(a, 0.0f, 100.0f);
+    addColorVariable(*this, "Shadows", shadows);
+    addColorVariable(*this, "Midtones", midtones);
+    addColorVariable(*this, "Highlights", highlights);
+    setPreviewColor(*this, 1, makeColor(195.96164f, 218.00476f, 244.14894f, 255.0f));
+    setPreviewColor(*this, 2, makeColor(240.15872f, 208.20779f, 199.07895f, 255.0f));
+    setPreviewColor(*this, 3, makeColor(239.65714f, 240.15872f, 208.55891f, 255.0f));
+    a->visible = false;  // the user sets only the three colours
+    storeVariables();
+    description = "Separately adjust the color of highlights, midtones, and shadows.";
+}
+
+ImageModColorCorrector::~ImageModColorCorrector() = default;
+
+ImageMod* ImageModColorCorrector::newInstance() const {
+    ColorRGBA black = makeColor(0.0f, 0.0f, 0.0f, 255.0f);
+    return new ImageModColorCorrector(black, black, black, 1.0f);
+}
+
+void ImageModColorCorrector::apply(FlexImage<float>* image, const TileContext*) {
+    applyColorCorrection(*this, image);
+}
+
+void applyColorCorrection(const ImageMod& mod, FlexImage<float>* image) {
+    float a = varValue(mod, 0);
+    if (a == 0.0f) return;
+    float offsets[3][3];
+    for (int r = 0; r < 3; r++) {
+        const ColorRGBA& color = varColor(mod, r + 1);
+        float m = static_cast<float>(static_cast<double>(color.r + color.g + color.b) *
+                                     (1.0 / 3.0));
+        offsets[r][0] = color.r - m;
+        offsets[r][1] = color.g - m;
+        offsets[r][2] = color.b - m;
+    }
+    const Curve weights[3] = {curveFromText("0 1 0.25 1 0.5 0 0.75 0 1 0"),
+                              curveFromText("0 0 0.25 0 0.5 1 0.75 0 1 0"),
+                              curveFromText("0 0 0.25 0 0.5 0 0.75 1 1 1")};
+    int channels = image->channels;
+    int colours = channels < 3 ? channels : 3;
+    int n = pixelCount(*image);
+    float* pixel = image->data;
+    double da = static_cast<double>(a);
+    for (int i = 0; i < n; i++, pixel += channels) {
+        float x = curveTablePosition(pixelLuma(channels, pixel) * kInv255);
+        float w[3];
+        for (int r = 0; r < 3; r++) {
+            float W = curveTableAt(weights[r].table.theArray, x);
+            w[r] = static_cast<float>(0.3 * da * static_cast<double>(W));
+        }
+        for (int pass = 0; pass < 3; pass++)
+            for (int r = 0; r < 3; r++)
+                for (int c = 0; c < colours; c++)
+                    pixel[c] = clampSample(pixel[c] + offsets[r][c] * w[r]);
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+
+ImageModRGBSwap::ImageModRGBSwap(const ColorRGBA& red, const ColorRGBA& green,
+                                 const ColorRGBA& blue)
+    : ImageMod("RGB Swap", "") {
+    addColorVariable(*this, "Red", red);
+    addColorVariable(*this, "Green", green);
+    addColorVariable(*this, "Blue", blue);
+    setPreviewColor(*this, 0, makeColor(255.0f, 61.965008f, 0.0f, 255.0f));
+    setPreviewColor(*this, 1, makeColor(22.949917f, 255.0f, 0.0f, 255.0f));
+    setPreviewColor(*this, 2, makeColor(0.0f, 13.770218f, 255.0f, 255.0f));
+    storeVariables();
+    description = "Separately replace red, green, and blue with the selected colors.";
+}
+
+ImageModRGBSwap::~ImageModRGBSwap() = default;
+
+ImageMod* ImageModRGBSwap::newInstance() const {
+    return new ImageModRGBSwap(makeColor(255.0f, 0.0f, 0.0f, 255.0f),
+                               makeColor(0.0f, 255.0f, 0.0f, 255.0f),
+                               makeColor(0.0f, 0.0f, 255.0f, 255.0f));
+}
+
+void ImageModRGBSwap::apply(FlexImage<float>* image, const TileContext*) {
+    applyRGBSwap(*this, image);
+}
+
+void applyRGBSwap(const ImageMod& mod, FlexImage<float>* image) {
+    const ColorRGBA& red = varColor(mod, 0);
+    const ColorRGBA& green = varColor(mod, 1);
+    const ColorRGBA& blue = varColor(mod, 2);
+    if (sameColor(red, 255.0f, 0.0f, 0.0f, 255.0f) && sameColor(green, 0.0f, 255.0f, 0.0f, 255.0f) &&
+        sameColor(blue, 0.0f, 0.0f, 255.0f, 255.0f))
+        return;
+    int channels = image->channels;
+    if (channels < 3) return;
+    const float R[3] = {red.r, red.g, red.b};
+    const float G[3] = {green.r, green.g, green.b};
+    const float B[3] = {blue.r, blue.g, blue.b};
+    float t = 255.0f / (R[0] + G[0] + B[0]);
+    float tg = 255.0f / (R[1] + G[1] + B[1]);
+    float tb = 255.0f / (R[2] + G[2] + B[2]);
+    if (tg < t) t = tg;
+    if (tb < t) t = tb;
+    float cr[3], cg[3], cb[3];
+    for (int k = 0; k < 3; k++) {
+        cr[k] = t * R[k];
+        cg[k] = t * G[k];
+        cb[k] = t * B[k];
+    }
+    int n = pixelCount(*image);
+    float* pixel = image->data;
+    for (int i = 0; i < n; i++, pixel += channels) {
+        float r = pixel[0] * kInv255, g = pixel[1] * kInv255, b = pixel[2] * kInv255;
+        float out[3];
+        for (int k = 0; k < 3; k++) out[k] = clampSample(cg[k] * g + cr[k] * r + cb[k] * b);
+        pixel[0] = out[0];
+        pixel[1] = out[1];
+        pixel[2] = out[2];
+    }
+}
