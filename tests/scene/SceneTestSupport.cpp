@@ -1,0 +1,60 @@
+#include "SceneTestSupport.h"
+
+#include <unistd.h>
+
+#include <cstdlib>
+
+#include "engine/ImageLoaderSaver.h"
+#include "engine/ImageWriter.h"
+#include "engine/MultiImageLoaderSaver.h"
+
+namespace scenetest {
+
+void installImageLoader()
+{
+    static MultiImageLoaderSaver loader;
+    globalImageLoader = &loader;
+}
+
+const std::string& tempFolder()
+{
+    static std::string folder = [] {
+        char pattern[] = "/tmp/vv_scene_test_XXXXXX";
+        const char* made = mkdtemp(pattern);
+        return std::string(made ? made : "/tmp") + "/";
+    }();
+    return folder;
+}
+
+std::string writePicture(const char* name, const FlexImage<unsigned char>& image)
+{
+    std::string path = tempFolder() + name;
+    EXPECT_TRUE(savePngFile(image, path.c_str())) << path;
+    return path;
+}
+
+void makeImage(FlexImage<unsigned char>& image, int w, int h, int channels,
+               const std::function<void(int, int, unsigned char*)>& f)
+{
+    image.resize(w, h, channels);
+    for (int y = 0; y < h; y++)
+        for (int x = 0; x < w; x++)
+            f(x, y, image.data + ((size_t)y * w + x) * channels);
+}
+
+gltest::Pixels drawAndRead(WorldManager& world)
+{
+    world.drawFrame();
+    return gltest::readPixels();
+}
+
+void keepPicture(const gltest::Pixels& p, const char* name)
+{
+    const char* dir = std::getenv("VV_SCENE_PNG_DIR");
+    if (!dir || !dir[0])
+        return;
+    std::string path = std::string(dir) + "/" + name + ".png";
+    gltest::writePng(p, path.c_str());
+}
+
+}  // namespace scenetest
