@@ -1,11 +1,71 @@
 #include "app/catalogue/ModCatalogue.h"
 
+#include "adjustments/AdjustmentFamily.h"
+#include "adjustments/ColorTemperature.h"
+#include "adjustments/ColorizeMethod.h"
+#include "adjustments/CompositeTone.h"
+#include "adjustments/ContrastSaturation.h"
+#include "adjustments/CurveAdjustments.h"
+#include "adjustments/Dye.h"
+#include "adjustments/ExposureAdjustments.h"
+#include "adjustments/HueRegion.h"
+#include "adjustments/ShadowsHighlights.h"
+#include "adjustments/SimpleColor.h"
+#include "adjustments/SplitToneCorrection.h"
+#include "adjustments/ToneCurve.h"
+
 void buildStyleCatalog(GrowArray<ImageMod*>& out) {
     (void)out;
 }
 
 void buildAdjustmentCatalog(GrowArray<ImageMod*>& out) {
-    (void)out;
+    const Curve identity = identityCurve();
+    const ColorRGBA red = makeColor(255.0f, 0.0f, 0.0f, 255.0f);
+    const ColorRGBA black = makeColor(0.0f, 0.0f, 0.0f, 255.0f);
+    // 1 Crop/Straighten
+    out.push(new ImageModExposure(1.0f));
+    out.push(new ImageModContrast(1.0f, 90.0f));
+    out.push(new ImageModSaturation(2, 1.0f));
+    out.push(new ImageModToneCurve(identity));
+    out.push(new ImageModLuminanceContrast(1.0f, 90.0f));
+    out.push(new ImageModShadows(1.0f));
+    out.push(new ImageModHighlights());
+    // 9 Dynamics
+    out.push(new ImageModBrightness(1.0f));
+    out.push(new ImageModColorTemperature());
+    out.push(new ImageModColorizeNoCurve(makeColor(127.0f, 63.0f, 0.0f, 255.0f)));
+    out.push(new ImageModColorizeCurve(curveFromText("0 .5 .5 .6 1 .5"),
+                                       makeColor(127.0f, 63.0f, 0.0f, 255.0f), 0, 1.0f));
+    out.push(new ImageModRGBCurves(identity, identity, identity, identity, 1.0f));
+    out.push(new ImageModSaturationCurve(defaultHueSaturationCurve()));
+    out.push(new ImageModHueShift(defaultHueShiftCurve()));
+    out.push(new ImageModHueBrightness(defaultHueBrightnessCurve()));
+    out.push(new ImageModSplitTone(makeColor(0.0f, 24.415525f, 101.20623f, 255.0f),
+                                   makeColor(255.0f, 220.66708f, 107.36842f, 255.0f), 0.0f));
+    out.push(new ImageModColorBalance());
+    // 20 Vignette
+    // 21 Lightleak
+    // 22 Noise
+    // 23 Sharpen
+    // 24 Blur
+    // 25 Radial Blur
+    // 26 Watermark
+    // 27 Output Size
+    out.push(new ImageModSelectiveColor(makeColor(229.0f, 182.0f, 171.0f, 255.0f)));
+    out.push(new ImageModColorCorrector(black, black, black, 1.0f));
+    out.push(new ImageModWhiteBalance(red));
+    out.push(new ImageModGammaLegacy(1.0f));
+    out.push(new ImageModMultiTool());
+    out.push(new ImageModRGBCombinedCurve(identity, 1.0f));
+    out.push(new ImageModLuminanceCurve(identity, 1.0f));
+    out.push(new ImageModTint(red));
+    out.push(new ImageModColorize(red));
+    out.push(new ImageModColorFilter(makeColor(255.0f, 127.0f, 127.0f, 255.0f), 0.0f));
+    out.push(new ImageModDye(2, red, 0.0f));
+    out.push(new ImageModRGBSwap(red, makeColor(0.0f, 255.0f, 0.0f, 255.0f),
+                                 makeColor(0.0f, 0.0f, 255.0f, 255.0f)));
+    // 40 Discolor
+    out.push(new ImageModContrastAndSaturation());
 }
 
 void buildBorderCatalog(GrowArray<ImageMod*>& out) {
