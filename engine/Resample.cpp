@@ -63,25 +63,29 @@ float resampleRotationZoom(float angleDegrees, int ws, int hs) {
     return d / static_cast<float>((static_cast<double>(d) / s1) * s2);
 }
 
-void sampleImageArea(const FlexImage<unsigned char>& source, float x, float y, float size,
-                     unsigned char* pixel) {
-    int w = source.width;
-    int h = source.height;
-    int channels = source.channels < 4 ? source.channels : 4;
-    if (source.data == nullptr || w < 1 || h < 1 || channels < 1) return;
+namespace {
+
+// The sampler for a source of NC channels (NC 0: any count, read at run time). The compile-time
+// counts only let the compiler unroll the channel loops; the arithmetic is the same.
+template <int NC>
+inline void sampleArea(const FlexImage<unsigned char>& source, float x, float y, float size,
+                       unsigned char* pixel) {
+    const int w = source.width;
+    const int h = source.height;
+    const int stride = NC > 0 ? NC : source.channels;
+    const int channels = NC > 0 ? NC : (stride < 4 ? stride : 4);
     const unsigned char* data = source.data;
-    std::size_t stride = static_cast<std::size_t>(source.channels);
+    const float lastCol = static_cast<float>(w - 1);
+    const float lastRow = static_cast<float>(h - 1);
     auto at = [&](int col, int row) {
         return data + (static_cast<std::size_t>(row) * static_cast<std::size_t>(w) +
-                       static_cast<std::size_t>(col)) * stride;
+                       static_cast<std::size_t>(col)) * static_cast<std::size_t>(stride);
     };
 
     // Nearest sample: the integer parts of x and y lie inside the source (tested without
     // converting, so far-away points are safe).
     if (size <= 1.0f && x > -1.0f && x < static_cast<float>(w) && y > -1.0f &&
         y < static_cast<float>(h)) {
-        float lastCol = static_cast<float>(w - 1);
-        float lastRow = static_cast<float>(h - 1);
         int col = x < 0.0f ? 0 : static_cast<int>(x < lastCol ? x : lastCol);
         int row = y < 0.0f ? 0 : static_cast<int>(y < lastRow ? y : lastRow);
         const unsigned char* p = at(col, row);
@@ -89,16 +93,14 @@ void sampleImageArea(const FlexImage<unsigned char>& source, float x, float y, f
         return;
     }
 
-    // Box average, clamped to the source; the far edge starts from the clamped near edge.
-    float half = size * 0.5f;
-    float lastCol = static_cast<float>(w - 1);
-    float lastRow = static_cast<float>(h - 1);
+    // Box average, clamped to the source; the far edge starts from the clamped near edge. A NaN
+    // position clamps to the last column or row.
     auto clampTo = [](float v, float last) { return v < 0.0f ? 0.0f : (v < last ? v : last); };
+    float half = size * 0.5f;
     float x0 = clampTo(x - half, lastCol);
     float x1 = clampTo(x0 + size, lastCol);
     float y0 = clampTo(y - half, lastRow);
     float y1 = clampTo(y0 + size, lastRow);
-    if (!(x0 == x0) || !(x1 == x1) || !(y0 == y0) || !(y1 == y1)) return;  // NaN position
     int c0 = static_cast<int>(x0);
     int c1 = static_cast<int>(x1);
     int r0 = static_cast<int>(y0);
@@ -120,7 +122,7 @@ void sampleImageArea(const FlexImage<unsigned char>& source, float x, float y, f
             float k = rowWeight * colWeight;
             for (int ch = 0; ch < channels; ch++) {
                 acc[ch] += k * static_cast<float>(p[ch]);
-                if (p[ch] != first[ch]) uniform = false;
+                uniform = uniform && p[ch] == first[ch];
             }
             sum += k;
         }
@@ -130,12 +132,43 @@ void sampleImageArea(const FlexImage<unsigned char>& source, float x, float y, f
         return;
     }
     if (sum > 0.0f) {
-        for (int ch = 0; ch < channels; ch++) pixel[ch] = static_cast<unsigned char>(static_cast<int>(acc[ch] / sum));
+        for (int ch = 0; ch < channels; ch++)
+            pixel[ch] = static_cast<unsigned char>(static_cast<int>(acc[ch] / sum));
         return;
     }
     // Every weight is 0 (the footprint lies wholly in the last column or row): the pixel at the
     // footprint's corner.
     for (int ch = 0; ch < channels; ch++) pixel[ch] = first[ch];
+}
+
+// Every output pixel of resampleImage: the mapped position of (j, i), sampled and copied.
+template <int NC>
+void sampleAllPixels(const FlexImage<unsigned char>& source, FlexImage<unsigned char>& output,
+                     const float* p, float size) {
+    int oc = output.channels;
+    int n = oc < source.channels ? oc : source.channels;
+    if (n > 4) n = 4;
+    unsigned char px[4] = {0, 0, 0, 0};
+    unsigned char* out = output.data;
+    for (int i = 0; i < output.height; i++) {
+        float fi = static_cast<float>(i);
+        for (int j = 0; j < output.width; j++, out += oc) {
+            float fj = static_cast<float>(j);
+            float x = (p[12] + fj * p[0]) + fi * p[4];
+            float y = (p[13] + fj * p[1]) + fi * p[5];
+            sampleArea<NC>(source, x, y, size, px);
+            for (int k = 0; k < n; k++) out[k] = px[k];
+        }
+    }
+}
+
+}  // namespace
+
+void sampleImageArea(const FlexImage<unsigned char>& source, float x, float y, float size,
+                     unsigned char* pixel) {
+    if (source.data == nullptr || source.width < 1 || source.height < 1 || source.channels < 1)
+        return;
+    sampleArea<0>(source, x, y, size, pixel);
 }
 
 FlexImage<unsigned char>* resampleImage(const FlexImage<unsigned char>& source, int width, int height,
@@ -224,21 +257,12 @@ FlexImage<unsigned char>* resampleImage(const FlexImage<unsigned char>& source, 
 
     // 9. Every output pixel.
     if (output->data != nullptr) {
-        int oc = output->channels;
-        int n = oc < source.channels ? oc : source.channels;
-        if (n > 4) n = 4;
-        unsigned char px[4] = {0, 0, 0, 0};
-        unsigned char* out = output->data;
-        for (int i = 0; i < output->height; i++) {
-            float fi = static_cast<float>(i);
-            for (int j = 0; j < output->width; j++, out += oc) {
-                float fj = static_cast<float>(j);
-                float x = (p[12] + fj * p[0]) + fi * p[4];
-                float y = (p[13] + fj * p[1]) + fi * p[5];
-                sampleImageArea(source, x, y, size, px);
-                for (int k = 0; k < n; k++) out[k] = px[k];
-            }
-        }
+        if (source.channels == 3)
+            sampleAllPixels<3>(source, *output, p, size);
+        else if (source.channels == 4)
+            sampleAllPixels<4>(source, *output, p, size);
+        else
+            sampleAllPixels<0>(source, *output, p, size);
     }
 
     // 10. Pixel scale.
