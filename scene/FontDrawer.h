@@ -15,6 +15,8 @@ public:
 
     // Loads the TrueType font at path with the face size in pixels (72 dpi).
     FontDrawer(const char* path, const float rgba[4], int faceSize);
+    FontDrawer(const GrowString& path, const float rgba[4], int faceSize)
+        : FontDrawer(path.c_str(), rgba, faceSize) {}
     ~FontDrawer();
     FontDrawer(const FontDrawer&) = delete;
     FontDrawer& operator=(const FontDrawer&) = delete;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <vector>
 
 #include "SceneTestSupport.h"
@@ -196,11 +197,21 @@ TEST(SceneFrame, TwoDPassHasItsOriginTopLeft)
         glVertexPointer(2, GL_FLOAT, 0, v);
         glDrawArrays(GL_TRIANGLES, 0, 6);
     };
+    // A page draws its children in page-local pixels offset by its position.
+    struct Dot : WorldObject {
+        std::function<void()> f;
+        void draw2D() override { f(); }
+    } dot;
+    dot.f = [&] { quad(0, 0, 1, 1, 0); };
+    WorldObjectPage page;
+    page.x = 10, page.y = 5;
+    page.addChild(&dot, 0);
     world.draw2D = [&] {
         quad(0, 0, 1, 0, 0);
         quad(W - 1, 0, 0, 1, 0);
         quad(0, H - 1, 0, 0, 1);
         quad(W - 1, H - 1, 1, 1, 1);
+        page.draw2D();
     };
     gltest::Pixels p = scenetest::drawAndRead(world);
     scenetest::keepPicture(p, "two_d_origin");
@@ -210,6 +221,8 @@ TEST(SceneFrame, TwoDPassHasItsOriginTopLeft)
     EXPECT_TRUE(scenetest::near(p.at(W - 1, H - 1), 255, 255, 255));
     EXPECT_TRUE(scenetest::near(p.at(W / 2, H / 2), 38, 38, 38));  // the clear colour 0.15
     EXPECT_TRUE(scenetest::near(p.at(1, 0), 38, 38, 38));
+    EXPECT_TRUE(scenetest::near(p.at(10, 5), 255, 255, 0));
+    EXPECT_TRUE(scenetest::near(p.at(11, 5), 38, 38, 38));
 }
 
 }  // namespace

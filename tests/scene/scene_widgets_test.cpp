@@ -54,8 +54,9 @@ void runButton(const char* what, const std::vector<Update>& script)
         input.latchAfterUpdate();
         SCOPED_TRACE(testing::Message() << "update " << n++);
         EXPECT_EQ(button.clicked, u.clicked);
-        if (u.countdown >= 0)
+        if (u.countdown >= 0) {
             EXPECT_EQ(button.pressCountdown, u.countdown);
+        }
         EXPECT_EQ(button.currentFrame, u.frame);
     }
 }
