@@ -1,0 +1,447 @@
+// The tiled renderer: flattening, the stage cache, tiled against whole-picture results, threads,
+// cancelling and tear-down.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <memory>
+#include <thread>
+#include <vector>
+
+#include "RendererTestMods.h"
+#include "TestMods.h"
+#include "engine/ImageModCompound.h"
+#include "engine/ImageModderMulti.h"
+#include "platform/threads/ProgramGlobals.h"
+#include "platform/threads/TilePool.h"
+
+namespace {
+
+using namespace rendertest;
+using namespace std::chrono_literals;
+using Picture = std::unique_ptr<FlexImage<unsigned char>>;
+
+GrowArray<ImageMod*> listOf(std::initializer_list<ImageMod*> mods) {
+    GrowArray<ImageMod*> list;
+    for (ImageMod* m : mods) list.push(m);
+    return list;
+}
+
+ImageModCompound* compoundOf(float amount, std::initializer_list<ImageMod*> children,
+                             const char* name = "Style") {
+    auto* c = new ImageModCompound(name);
+    c->variables.theArray[0]->value = amount;
+    for (ImageMod* m : children) c->addSubMod(m);
+    return c;
+}
+
+TEST(Renderer, EmptyListLeavesThePictureUnchanged) {
+    for (int channels : {3, 4}) {
+        Picture picture(makeNoisePicture(97, 61, channels));
+        Picture original(copyPicture(*picture));
+        ImageModderMulti renderer(false, false, 16, 0.9f);
+        GrowArray<ImageMod*> none;
+        renderer.render(none, picture.get(), -1, 0);
+        EXPECT_TRUE(samePixels(*picture, *original)) << channels;
+        int tag = 0;
+        EXPECT_TRUE(renderer.takeResult(&tag));
+        EXPECT_EQ(tag, -1);
+        EXPECT_FALSE(renderer.takeResult(&tag));  // taken once
+    }
+}
+
+TEST(Renderer, FourChannelPicturesKeepTheirAlpha) {
+    Picture picture(makeNoisePicture(50, 40, 4));
+    Picture original(copyPicture(*picture));
+    testmods::SetValueMod set(123.0f);
+    ImageModderMulti renderer(true, false, 16, 0.5f);
+    GrowArray<ImageMod*> list = listOf({&set});
+    renderer.render(list, picture.get(), -1, 0);
+    for (int i = 0; i < 50 * 40; i++) {
+        ASSERT_EQ(picture->data[i * 4], 123);
+        ASSERT_EQ(picture->data[i * 4 + 3], original->data[i * 4 + 3]);
+    }
+}
+
+TEST(Renderer, FlattensCompoundsWhoseAmountIsExactlyOne) {
+    testmods::SetValueMod a, b, c, d, e;
+    std::unique_ptr<ImageModCompound> whole(compoundOf(1.0f, {cloneMod(a), cloneMod(b)}));
+    std::unique_ptr<ImageModCompound> part(compoundOf(0.99f, {cloneMod(c)}));
+    std::unique_ptr<ImageModCompound> offWhole(compoundOf(1.0f, {cloneMod(d)}));
+    offWhole->enabled = false;
+    std::unique_ptr<ImageModCompound> offPart(compoundOf(0.5f, {cloneMod(e)}));
+    offPart->enabled = false;
+    std::unique_ptr<ImageModCompound> nested(compoundOf(1.0f, {compoundOf(1.0f, {cloneMod(a)}), cloneMod(b)}));
+    GrowArray<ImageMod*> list = listOf({whole.get(), part.get(), offWhole.get(), offPart.get(), nested.get()});
+    GrowArray<ImageMod*> flat;
+    flattenMods(list, flat);
+    ASSERT_EQ(flat.numThings, 6);
+    EXPECT_EQ(flat[0], whole->subMods[0]);
+    EXPECT_EQ(flat[1], whole->subMods[1]);
+    EXPECT_EQ(flat[2], part.get());     // applied whole
+    EXPECT_EQ(flat[3], offPart.get());  // stays, skipped when applied; the disabled 1.0 vanished
+    EXPECT_EQ(flat[4], static_cast<ImageModCompound*>(nested->subMods[0])->subMods[0]);
+    EXPECT_EQ(flat[5], nested->subMods[1]);
+
+    // The disabled compound that stays is skipped: the picture is unchanged.
+    Picture picture(makeNoisePicture(30, 20));
+    Picture original(copyPicture(*picture));
+    ImageModderMulti renderer(false, false, 16, 0.5f);
+    GrowArray<ImageMod*> skipped = listOf({offWhole.get(), offPart.get()});
+    renderer.render(skipped, picture.get(), -1, 0);
+    EXPECT_EQ(renderer.mods.numThings, 1);
+    EXPECT_TRUE(samePixels(*picture, *original));
+}
+
+// The stage cache over a sequence of requests. Each request renders a fresh copy of the same
+// photo; the counters show which mods ran, cachedStage and stageToCache which stage is used and
+// stored, and every result must equal a render without any cache.
+class StageCache : public ::testing::Test {
+protected:
+    void SetUp() override { photo.reset(makeNoisePicture(45, 33)); }
+
+    // Renders the list and checks the result against an uncached render of the same list. The
+    // counters then hold the applies of the cached render alone.
+    void renderAndCheck(GrowArray<ImageMod*>& list, FlexImage<unsigned char>* source = nullptr) {
+        Picture reference(copyPicture(*photo));
+        ImageModderMulti plain(false, false, 16, 0.5f);
+        plain.render(list, reference.get(), -1, 0);
+        resetCounts();
+        for (std::atomic<int>* extra : extraCounters) *extra = 0;
+        Picture picture(copyPicture(source != nullptr ? *source : *photo));
+        renderer.render(list, picture.get(), -1, 0);
+        lastMatches = samePixels(*picture, *reference);
+        cells = renderer.sourceGrid.cellCount();
+    }
+    void resetCounts() { na = nb = nc = 0; }
+
+    Picture photo;
+    std::atomic<int> na{0}, nb{0}, nc{0};
+    AddMod a{1.0f, &na, "A"}, b{2.0f, &nb, "B"}, c{3.0f, &nc, "C"};
+    ImageModderMulti renderer{true, false, 16, 0.5f};
+    std::vector<std::atomic<int>*> extraCounters;
+    bool lastMatches = false;
+    int cells = 0;
+};
+
+TEST_F(StageCache, StoresAfterTheUnchangedRunAndStartsFromIt) {
+    GrowArray<ImageMod*> list = listOf({&a, &b, &c});
+    renderAndCheck(list);  // first request: nothing to compare with
+    EXPECT_EQ(renderer.cachedStage, -1);
+    EXPECT_EQ(renderer.stageToCache, -1);
+    EXPECT_EQ(nc.load(), cells);
+
+    resetCounts();
+    renderAndCheck(list);  // identical request: a = n - 1, no stage is stored
+    EXPECT_EQ(renderer.stageToCache, -1);
+    EXPECT_EQ(renderer.cachedStage, -1);
+    EXPECT_EQ(na.load(), cells);
+
+    resetCounts();
+    c.variables[0]->value = 4.0f;  // only the last mod changes: store the stage after mod n - 2
+    renderAndCheck(list);
+    EXPECT_EQ(renderer.stageToCache, 1);
+    EXPECT_EQ(renderer.cachedStage, 1);
+    EXPECT_EQ(na.load(), cells);  // every mod ran once
+    EXPECT_EQ(nc.load(), cells);
+    EXPECT_TRUE(lastMatches);
+
+    resetCounts();
+    c.variables[0]->value = 5.0f;  // again: start from the stage, run only the last mod
+    renderAndCheck(list);
+    EXPECT_EQ(renderer.cachedStage, 1);
+    EXPECT_EQ(renderer.stageToCache, -1);
+    EXPECT_EQ(na.load(), 0);
+    EXPECT_EQ(nb.load(), 0);
+    EXPECT_EQ(nc.load(), cells);
+    EXPECT_TRUE(lastMatches);
+
+    resetCounts();
+    a.variables[0]->value = 7.0f;  // the first mod changes: no stage at all
+    renderAndCheck(list);
+    EXPECT_EQ(renderer.cachedStage, -1);
+    EXPECT_EQ(renderer.stageToCache, -1);
+    EXPECT_EQ(na.load(), cells);
+    EXPECT_TRUE(lastMatches);
+}
+
+TEST_F(StageCache, ALongerStageReplacesAShorterOne) {
+    GrowArray<ImageMod*> list = listOf({&a, &b, &c});
+    renderAndCheck(list);
+    b.variables[0]->value = 9.0f;  // stage after A
+    renderAndCheck(list);
+    EXPECT_EQ(renderer.cachedStage, 0);
+    c.variables[0]->value = 9.0f;  // a = 1 > cachedStage 0: the render stores a new stage from the photo
+    resetCounts();
+    renderAndCheck(list);
+    EXPECT_EQ(renderer.stageToCache, 1);
+    EXPECT_EQ(renderer.cachedStage, 1);
+    EXPECT_EQ(na.load(), cells);
+    EXPECT_TRUE(lastMatches);
+    // A request that is a prefix of the last one: a = n - 1 < cachedStage drops the stage.
+    GrowArray<ImageMod*> shorter = listOf({&a});
+    renderAndCheck(shorter);
+    EXPECT_EQ(renderer.cachedStage, -1);
+    EXPECT_TRUE(lastMatches);
+}
+
+TEST_F(StageCache, BorderAndSizeChangesDropTheStage) {
+    testmods::BorderMod border1("Border One"), border2("Border Two");
+    GrowArray<ImageMod*> list = listOf({&a, &b, &c, &border1});
+    renderAndCheck(list);
+    c.variables[0]->value = 6.0f;
+    renderAndCheck(list);
+    ASSERT_EQ(renderer.cachedStage, 1);
+
+    list[3] = &border2;  // another border
+    c.variables[0]->value = 7.0f;
+    resetCounts();
+    renderAndCheck(list);
+    EXPECT_EQ(renderer.cachedStage, -1);
+    EXPECT_EQ(na.load(), cells);
+    EXPECT_TRUE(lastMatches);
+
+    c.variables[0]->value = 8.0f;
+    renderAndCheck(list);
+    ASSERT_EQ(renderer.cachedStage, 1);
+    list.numThings = 3;  // the border removed
+    c.variables[0]->value = 9.0f;
+    renderAndCheck(list);
+    EXPECT_EQ(renderer.cachedStage, -1);
+    EXPECT_TRUE(lastMatches);
+
+    c.variables[0]->value = 10.0f;
+    renderAndCheck(list);
+    ASSERT_EQ(renderer.cachedStage, 1);
+    Picture bigger(makeNoisePicture(46, 33));  // another size
+    c.variables[0]->value = 11.0f;
+    renderer.render(list, bigger.get(), -1, 0);
+    EXPECT_EQ(renderer.cachedStage, -1);
+    EXPECT_EQ(renderer.stageImage->width, 46);
+}
+
+TEST_F(StageCache, ADifferentPictureOfTheSameSizeNeedsClearCache) {
+    GrowArray<ImageMod*> list = listOf({&a, &b, &c});
+    renderAndCheck(list);
+    c.variables[0]->value = 6.0f;
+    renderAndCheck(list);
+    ASSERT_EQ(renderer.cachedStage, 1);
+    Picture other(makeNoisePicture(45, 33, 3, 99));
+    c.variables[0]->value = 7.0f;
+    renderAndCheck(list, other.get());
+    EXPECT_TRUE(lastMatches);  // the result is still the old photo's: the stage came from it
+
+    renderer.clearCache();
+    EXPECT_EQ(renderer.cachedStage, -1);
+    EXPECT_EQ(renderer.stageImage, nullptr);
+    c.variables[0]->value = 8.0f;
+    Picture picture(copyPicture(*other));
+    renderer.render(list, picture.get(), -1, 0);
+    Picture expected(wholePictureResult(*other, list));
+    EXPECT_TRUE(samePixels(*picture, *expected));
+}
+
+TEST_F(StageCache, CompoundsOfAmountOneKeepTheStageOfTheirLeadingChildren) {
+    std::atomic<int> n1{0}, n2{0};
+    std::unique_ptr<ImageModCompound> style(compoundOf(1.0f, {new AddMod(1.0f, &n1, "X"), new AddMod(2.0f, &n2, "Y")}));
+    extraCounters = {&n1, &n2};
+    GrowArray<ImageMod*> list = listOf({style.get(), &c});
+    renderAndCheck(list);
+    style->subMods[1]->variables[0]->value = 3.0f;
+    renderAndCheck(list);
+    EXPECT_EQ(renderer.cachedStage, 0);  // after the first child
+    style->subMods[1]->variables[0]->value = 4.0f;
+    renderAndCheck(list);
+    EXPECT_EQ(n1.load(), 0);
+    EXPECT_EQ(n2.load(), cells);
+    EXPECT_TRUE(lastMatches);
+
+    // With Amount 0.99 the compound is one entry: a change inside it changes that entry.
+    style->variables[0]->value = 0.99f;
+    renderAndCheck(list);
+    renderAndCheck(list);
+    style->subMods[1]->variables[0]->value = 5.0f;
+    renderAndCheck(list);
+    EXPECT_EQ(renderer.stageToCache, -1);
+    EXPECT_EQ(renderer.cachedStage, -1);
+    EXPECT_TRUE(lastMatches);
+    // A child added to it is a change too.
+    c.variables[0]->value = 1.0f;
+    renderAndCheck(list);
+    ASSERT_EQ(renderer.cachedStage, 0);
+    style->addSubMod(new AddMod(1.0f, nullptr, "Z"));
+    c.variables[0]->value = 2.0f;
+    renderAndCheck(list);
+    EXPECT_EQ(renderer.cachedStage, -1);
+    EXPECT_TRUE(lastMatches);
+}
+
+// Tiled renders equal the whole picture run as one image, for neighbourhood mods whose margins
+// add up along a chain, also inside a compound whose Amount is not 1.
+TEST(Renderer, TiledEqualsWholePicture) {
+    struct Chain {
+        const char* name;
+        std::function<GrowArray<ImageMod*>()> make;
+        int margin;
+    };
+    std::atomic<int> unused{0};
+    const Chain chains[] = {
+        {"one blur", [] { return listOf({new BlurMod(4)}); }, 4},
+        {"chained blurs", [] { return listOf({new BlurMod(3), new BlurMod(5, "Blur B")}); }, 8},
+        {"compound 0.6 then blur",
+         [&] {
+             return listOf({compoundOf(0.6f, {new BlurMod(3), new AddMod(5.0f, &unused), new BlurMod(2, "Blur B")}),
+                            new BlurMod(1, "Blur C")});
+         },
+         6},
+        {"compound 1.0 flattened",
+         [] { return listOf({compoundOf(1.0f, {new BlurMod(2), new BlurMod(2, "Blur B")}), new BlurMod(3, "Blur C")}); },
+         7},
+    };
+    const int sizes[][2] = {{97, 61}, {128, 64}, {33, 200}, {64, 63}, {1, 1}, {5, 300}};
+    const int tileSizes[] = {8, 16, 50, 256};
+    for (const Chain& chain : chains) {
+        GrowArray<ImageMod*> list = chain.make();
+        for (const auto& size : sizes) {
+            Picture photo(makeNoisePicture(size[0], size[1]));
+            Picture expected(wholePictureResult(*photo, list));
+            for (int tile : tileSizes) {
+                SCOPED_TRACE(testing::Message() << chain.name << " " << size[0] << "x" << size[1] << " tile " << tile);
+                Picture picture(copyPicture(*photo));
+                ImageModderMulti renderer(false, false, tile, 0.5f);
+                renderer.render(list, picture.get(), -1, 0);
+                EXPECT_EQ(renderer.renderMargin, std::min(chain.margin, std::max(size[0], size[1])));
+                EXPECT_TRUE(samePixels(*picture, *expected));
+            }
+        }
+        deleteModList(list);
+    }
+}
+
+TEST(Renderer, SameBytesInlineThreadedAndWithOneOrEightPoolThreads) {
+    Picture photo(makeNoisePicture(301, 203));
+    std::atomic<int> unused{0};
+    GrowArray<ImageMod*> list = listOf({new BlurMod(3), new AddMod(-4.0f, &unused),
+                                        compoundOf(0.5f, {new BlurMod(2, "Blur B")})});
+    Picture expected(wholePictureResult(*photo, list));
+    for (int threads : {1, 8}) {
+        setTilePoolThreads(threads);
+        for (bool threaded : {false, true}) {
+            SCOPED_TRACE(testing::Message() << threads << " threads, threaded " << threaded);
+            Picture picture(copyPicture(*photo));
+            ImageModderMulti renderer(true, threaded, 32, threaded ? 0.2f : 0.9f);
+            renderer.render(list, picture.get(), 7, 0);
+            renderer.waitUntilDone();
+            int tag = 0;
+            EXPECT_TRUE(renderer.takeResult(&tag));
+            EXPECT_EQ(tag, 7);
+            EXPECT_TRUE(samePixels(*picture, *expected));
+        }
+    }
+    setTilePoolThreads(0);
+    deleteModList(list);
+}
+
+TEST(Renderer, CancelStopsEveryTileBeforeItsNextMod) {
+    Gate gate;
+    std::atomic<int> after{0};
+    GateMod gateMod(&gate);
+    AddMod later(1.0f, &after);
+    GrowArray<ImageMod*> list = listOf({&gateMod, &later});
+    Picture picture(makeNoisePicture(200, 150));
+    ImageModderMulti renderer(true, true, 16, 0.5f);
+    renderer.render(list, picture.get(), 3, 0);
+    while (gate.entered.load() == 0) std::this_thread::sleep_for(1ms);  // the tiled pass runs
+    std::thread opener([&] {
+        std::this_thread::sleep_for(50ms);
+        gate.open = true;
+    });
+    renderer.cancelAndWait();
+    opener.join();
+    EXPECT_TRUE(renderer.isDone());
+    EXPECT_FALSE(renderer.takeResult(nullptr));
+    EXPECT_EQ(after.load(), 0);  // no tile ran the mod after the cancel
+    // The renderer renders normally afterwards.
+    gate.open = true;
+    renderer.render(list, picture.get(), 4, 0);
+    renderer.waitUntilDone();
+    int tag = 0;
+    EXPECT_TRUE(renderer.takeResult(&tag));
+    EXPECT_EQ(tag, 4);
+    EXPECT_EQ(after.load(), renderer.sourceGrid.cellCount());
+}
+
+TEST(Renderer, ThreadedRequestsWaitForTheHandOff) {
+    // While the job slot's semaphore is taken, a threaded request cannot hand over its job: it
+    // waits. A cancel set meanwhile is cleared when its tiled pass starts, and the render
+    // announces its result.
+    renderJobSemaphore.wait();
+    Picture picture(makeNoisePicture(40, 40));
+    testmods::SetValueMod set(50.0f);
+    GrowArray<ImageMod*> list = listOf({&set});
+    ImageModderMulti renderer(false, true, 16, 0.5f);
+    std::atomic<bool> returned{false};
+    std::thread requester([&] {
+        renderer.render(list, picture.get(), 11, 0);
+        returned = true;
+    });
+    std::this_thread::sleep_for(50ms);
+    EXPECT_FALSE(returned.load());
+    {
+        LXThreadLockHolder hold(*renderer.stateLock);
+        renderer.cancel = true;
+    }
+    renderJobSemaphore.signal();
+    requester.join();
+    renderer.waitUntilDone();
+    int tag = 0;
+    EXPECT_TRUE(renderer.takeResult(&tag));
+    EXPECT_EQ(tag, 11);
+    EXPECT_EQ(picture->data[0], 50);
+    EXPECT_EQ(renderJobSlot, nullptr);
+
+    // Two renderers' threaded requests back to back both finish.
+    Picture second(makeNoisePicture(40, 40));
+    ImageModderMulti other(false, true, 16, 0.2f);
+    renderer.render(list, picture.get(), 1, 0);
+    other.render(list, second.get(), 2, 0);
+    renderer.waitUntilDone();
+    other.waitUntilDone();
+    EXPECT_TRUE(other.takeResult(&tag));
+    EXPECT_EQ(tag, 2);
+    EXPECT_EQ(second->data[5], 50);
+}
+
+TEST(Renderer, DestructionWaitsForARunningRender) {
+    Gate gate;
+    GateMod gateMod(&gate);
+    testmods::SetValueMod set(9.0f);
+    GrowArray<ImageMod*> list = listOf({&gateMod, &set});
+    Picture picture(makeNoisePicture(64, 64));
+    auto* renderer = new ImageModderMulti(true, true, 16, 0.5f);
+    renderer->render(list, picture.get(), -1, 0);
+    std::thread opener([&] {
+        std::this_thread::sleep_for(50ms);
+        gate.open = true;
+    });
+    delete renderer;  // returns only after the render has ended and its worker has been joined
+    opener.join();
+    for (std::size_t i = 0; i < picture->sampleCount(); i++) ASSERT_EQ(picture->data[i], 9);
+}
+
+TEST(Renderer, MarginsOfModsAfterTheStageAddUpAndStopAtThePictureSize) {
+    testmods::MarginMod m1(5), m2(7, "Margin B"), huge(2000000000, "Huge");
+    testmods::MarginMod off(11, "Off");
+    off.enabled = false;  // a disabled mod still counts
+    Picture picture(makeNoisePicture(90, 70));
+    ImageModderMulti renderer(false, false, 16, 0.5f);
+    GrowArray<ImageMod*> list = listOf({&m1, &m2, &off});
+    renderer.render(list, picture.get(), -1, 0);
+    EXPECT_EQ(renderer.renderMargin, 23);
+    GrowArray<ImageMod*> big = listOf({&huge, &huge, &m1});
+    renderer.render(big, picture.get(), -1, 0);
+    EXPECT_EQ(renderer.renderMargin, 90);
+    EXPECT_EQ(renderer.sourceGrid.cellCount(), 1);
+}
+
+}  // namespace
