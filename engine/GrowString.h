@@ -49,8 +49,8 @@ struct GrowString {
     void append(const GrowString& text);
     // Appends one character before the NUL; appending NUL changes nothing.
     void appendChar(char c);
-    // Inserts c at index, shifting the rest up; numThings + 1 (no new terminate). A negative
-    // index changes nothing.
+    // Inserts c at index, shifting the rest up; numThings + 1 (no new terminate). An index
+    // outside 0..numThings changes nothing.
     void insertAt(int index, char c);
     // Removes the character at index (0..numThings-1) and terminates; other indices change nothing.
     void eraseAt(int index);
