@@ -259,6 +259,7 @@ private:
             }
         }
         while (scanner.next(&start, &length)) {
+            if (attributes_++ >= kMaxStyleAttributes) return false;
             const char* equals = static_cast<const char*>(std::memchr(start, '=', length));
             if (equals == nullptr) {
                 current_->addAttribute(decodeEntities(start, length), GrowString());
@@ -282,6 +283,7 @@ private:
     XmlNode* stack_[kMaxStyleElementDepth] = {};
     int depth_ = 0;
     int elements_ = 0;
+    int attributes_ = 0;
 };
 
 void resetDocument(XmlNode& document) {

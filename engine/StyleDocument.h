@@ -26,6 +26,7 @@
 constexpr std::size_t kMaxStyleDocumentBytes = 16u * 1024u * 1024u;  // file size
 constexpr int kMaxStyleElementDepth = 64;        // nesting of elements
 constexpr int kMaxStyleElements = 100000;        // elements in one document
+constexpr int kMaxStyleAttributes = 200000;      // attributes in one document
 constexpr int kMaxStyleMods = 2048;              // mods built from one document, nested ones included
 constexpr int kMaxStyleNesting = 16;             // nesting of compounds inside the style
 constexpr int kMaxStyleCurvePoints = 256;        // control points of one curve

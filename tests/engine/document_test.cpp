@@ -579,6 +579,10 @@ TEST(StyleDocument, TooManyElementsOrBytes) {
     XmlNode document;
     EXPECT_FALSE(readXmlText(many.data(), many.size(), document));
     EXPECT_EQ(document.children.numThings, 0);
+    std::string attributes = "<a";
+    for (int i = 0; i <= kMaxStyleAttributes; i++) attributes += " x";
+    attributes += ">";
+    EXPECT_FALSE(readXmlText(attributes.data(), attributes.size(), document));
     std::string big(kMaxStyleDocumentBytes + 1, ' ');
     EXPECT_FALSE(readXmlText(big.data(), big.size(), document));
 }
