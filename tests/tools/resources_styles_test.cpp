@@ -262,9 +262,29 @@ TEST(ResourcesStyles, EveryModAndVariableExists) {
 
 // Read through the catalogue and written back with the program's writer, every document comes out
 // byte for byte as shipped: no value was clamped, no choice lost, no variable left out.
+// True when every mod element of the tree names a prototype or a compound defined before it.
+bool allModsKnown(const XmlNode& element, std::set<std::string>& compounds) {
+    for (int i = 0; i < element.children.numThings; ++i) {
+        const XmlNode& c = element.children.theArray[i];
+        std::string tag = c.tag.c_str();
+        if (tag == "submod") {
+            if (!allModsKnown(c, compounds)) return false;
+            compounds.insert(attr(c, "name"));
+        } else if (tag == "mod" && !compounds.count(attr(c, "name")) && !prototype(attr(c, "name"))) {
+            return false;
+        }
+    }
+    return true;
+}
+
 TEST(ResourcesStyles, ReadAndWrittenBackUnchanged) {
-    if (!catalogueComplete()) GTEST_SKIP() << "the catalogue of prototypes is not complete yet";
+    int checked = 0;
     for (const std::string& f : styleFiles(kSourceStyles)) {
+        XmlNode tree;
+        ASSERT_TRUE(readXmlTree(GrowString((kSourceStyles + f).c_str()), tree)) << f;
+        std::set<std::string> compounds;
+        if (!allModsKnown(tree.children.theArray[0], compounds)) continue;  // the catalogue is still growing
+        ++checked;
         GrowArray<ImageMod*> mods;
         ASSERT_TRUE(readStyleFile(GrowString((kSourceStyles + f).c_str()), mods, allModPrototypes())) << f;
         XmlNode doc;
@@ -272,6 +292,8 @@ TEST(ResourcesStyles, ReadAndWrittenBackUnchanged) {
         EXPECT_EQ(writeTree(doc), readBytes(kSourceStyles + f)) << f;
         deleteModList(mods);
     }
+    if (catalogueComplete()) EXPECT_EQ(checked, (int)styleFiles(kSourceStyles).size());
+    if (checked == 0) GTEST_SKIP() << "no style's mods are all in the catalogue yet";
 }
 
 // Each style, read as the application reads it, renders the sample photo: the picture changes and
