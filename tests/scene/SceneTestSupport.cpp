@@ -44,7 +44,10 @@ void makeImage(FlexImage<unsigned char>& image, int w, int h, int channels,
 
 gltest::Pixels drawAndRead(WorldManager& world)
 {
+    while (glGetError() != GL_NO_ERROR) {
+    }
     world.drawFrame();
+    EXPECT_EQ(glGetError(), (GLenum)GL_NO_ERROR) << "GL error while drawing the frame";
     return gltest::readPixels();
 }
 

@@ -160,3 +160,47 @@ TEST(SceneSprite, DrawsScaledAndRotated)
 }
 
 }  // namespace
+
+namespace {
+
+// A 3-channel picture uploaded as a new texture is transparent (alpha 0, blended away); the same
+// picture given again through setImage at the same size arrives opaque. Pages rely on the second
+// step replacing the first within one update.
+TEST(SceneSprite, ThreeChannelPictureShowsAfterSameSizeUpdate)
+{
+    const int W = 32, H = 32;
+    REQUIRE_GL(W, H);
+    FlexImage<unsigned char> rgb;
+    makeImage(rgb, 8, 8, 3, [](int, int, unsigned char* px) { px[0] = 0, px[1] = 200, px[2] = 0; });
+    Sprite s(rgb, GrowString(""));
+    s.x = 4, s.y = 4;
+    scenetest::DrawingWorld world(W, H);
+    world.draw2D = [&] { s.draw2D(); };
+    gltest::Pixels before = scenetest::drawAndRead(world);
+    EXPECT_TRUE(scenetest::near(before.at(6, 6), 38, 38, 38));
+    s.setImage(rgb);
+    gltest::Pixels after = scenetest::drawAndRead(world);
+    EXPECT_TRUE(scenetest::near(after.at(6, 6), 0, 200, 0));
+    EXPECT_TRUE(scenetest::near(after.at(11, 11), 0, 200, 0));
+    EXPECT_TRUE(scenetest::near(after.at(12, 12), 38, 38, 38));
+}
+
+// Picture files pass through the image loader with 4 channels: an RGB file is opaque.
+TEST(SceneSprite, RgbFileLoadsOpaque)
+{
+    const int W = 16, H = 16;
+    REQUIRE_GL(W, H);
+    scenetest::installImageLoader();
+    FlexImage<unsigned char> rgb;
+    makeImage(rgb, 4, 4, 3, [](int, int, unsigned char* px) { px[0] = 0, px[1] = 0, px[2] = 220; });
+    GrowString path(scenetest::writePicture("rgb_file.png", rgb).c_str());
+    Sprite s(path, -1, -1, -1, -1);
+    EXPECT_EQ(s.width, 4);
+    scenetest::DrawingWorld world(W, H);
+    world.draw2D = [&] { s.draw2D(); };
+    gltest::Pixels p = scenetest::drawAndRead(world);
+    EXPECT_TRUE(scenetest::near(p.at(0, 0), 0, 0, 220));
+    EXPECT_TRUE(scenetest::near(p.at(3, 3), 0, 0, 220));
+}
+
+}  // namespace
