@@ -39,7 +39,7 @@ Texture* findCachedTexture(const GrowString& name)
 static int paddedSide(int side)
 {
     int p = 2;
-    while (p < side)
+    while (p < side && p < (1 << 30))
         p *= 2;
     return p;
 }
