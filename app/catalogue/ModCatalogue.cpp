@@ -1,5 +1,7 @@
 #include "app/catalogue/ModCatalogue.h"
 
+#include "styles/borders/BorderList.h"
+
 #include "adjustments/AdjustmentFamily.h"
 #include "adjustments/ColorTemperature.h"
 #include "adjustments/ColorizeMethod.h"
@@ -69,7 +71,7 @@ void buildAdjustmentCatalog(GrowArray<ImageMod*>& out) {
 }
 
 void buildBorderCatalog(GrowArray<ImageMod*>& out) {
-    (void)out;
+    appendBorderList(out, frameResourceFolder());
 }
 
 const GrowArray<ImageMod*>& allModPrototypes() {

@@ -1,0 +1,31 @@
+// The borders the application offers, in their order, and the geometry step of a final render
+// (the saved or shared picture).
+#pragma once
+
+#include "engine/FlexImage.h"
+#include "engine/GrowArray.h"
+#include "engine/ImageMod.h"
+#include "styles/borders/ImageModBorder.h"
+
+// Appends the 26 border prototypes (the caller owns them): "No Border", "Default Border", the
+// plain borders "White", "Black" and "Rounded", the fill-out borders "White Sq" and "Black Sq",
+// the ten frame borders (frame files under resourceFolder + "Borders/") and the nine aspect
+// borders. resourceFolder ends with "/" or is empty.
+void appendBorderList(GrowArray<ImageMod*>& out, const char* resourceFolder);
+
+// The resources folder the catalogue's frame borders read their frame files from, with a
+// trailing "/". Unless set, the first "resources/" folder holding "Borders/" beside the running
+// executable or up to three folders above it (the build tree's layout), else "resources/".
+const char* frameResourceFolder();
+// Sets the folder (a trailing "/" is added when missing). Call before the catalogue is built.
+void setFrameResourceFolder(const char* folder);
+
+// The canvas of a final render before the processing chain runs: a new 4-channel image (alpha
+// 255) owned by the caller. With a border, the bordered picture at the photo's resolution,
+// reduced to fit a square of `size` pixels when it is larger (never enlarged), with the photo
+// placed by the border and its insets recorded. Without one (null or "No Border") the cropped
+// photo with its longer side set to `size` (enlarging a smaller photo). A size below 1 keeps the
+// photo's own resolution.
+FlexImage<unsigned char>* renderFinalCanvas(const FlexImage<unsigned char>& photo,
+                                            const ImageModBorder* border, int size,
+                                            const CropFractions* crop);
