@@ -114,6 +114,44 @@ void writeTiff(const std::string& path, int bits, uint16_t extra,
     TIFFClose(tif);
 }
 
+// A 3 x 2 TIFF of the asymmetric pattern r = 40 x + 1, g = 100 y + 1 with an orientation tag,
+// either as RGB strips (palette false) or through a colour map, which libtiff's general RGBA
+// reader decodes.
+void writeOrientedTiff(const std::string& path, bool palette, uint16_t orientation) {
+    TIFF* tif = TIFFOpen(path.c_str(), "w");
+    ASSERT_NE(tif, nullptr);
+    TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, 3u);
+    TIFFSetField(tif, TIFFTAG_IMAGELENGTH, 2u);
+    TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, uint16_t(8));
+    TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, uint16_t(palette ? 1 : 3));
+    TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, palette ? PHOTOMETRIC_PALETTE : PHOTOMETRIC_RGB);
+    TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+    TIFFSetField(tif, TIFFTAG_ORIENTATION, orientation);
+    TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, 2u);
+    std::vector<uint16_t> r(256, 0), g(256, 0), b(256, 0);
+    if (palette) {
+        for (int i = 0; i < 6; ++i) {
+            r[i] = uint16_t((40 * (i % 3) + 1) * 257);
+            g[i] = uint16_t((100 * (i / 3) + 1) * 257);
+        }
+        TIFFSetField(tif, TIFFTAG_COLORMAP, r.data(), g.data(), b.data());
+    }
+    for (uint32_t y = 0; y < 2; ++y) {
+        unsigned char row[9];
+        for (int x = 0; x < 3; ++x) {
+            if (palette) {
+                row[x] = static_cast<unsigned char>(y * 3 + x);
+            } else {
+                row[x * 3] = static_cast<unsigned char>(40 * x + 1);
+                row[x * 3 + 1] = static_cast<unsigned char>(100 * y + 1);
+                row[x * 3 + 2] = 0;
+            }
+        }
+        ASSERT_GE(TIFFWriteScanline(tif, row, y, 0), 0);
+    }
+    TIFFClose(tif);
+}
+
 // Standard CRC-32 as PNG chunks use it.
 uint32_t crc32(const unsigned char* p, std::size_t n) {
     uint32_t c = 0xFFFFFFFFu;
@@ -391,6 +429,29 @@ TEST(ImageFilesLoader, TiffAlphaKindsAndDepths) {
     FlexImage<unsigned char> reduced(1, 1, 4);
     ASSERT_TRUE(load(deep, reduced));
     EXPECT_EQ(samples(reduced), (std::vector<unsigned char>{255, 1, 254, 1}));
+}
+
+TEST(ImageFilesLoader, TiffOrientationIsAppliedOnce) {
+    // libtiff's RGBA reader could turn the picture itself; the loader turns it exactly once.
+    ScratchDir dir;
+    for (bool palette : {false, true})
+        for (uint16_t o : {uint16_t(1), uint16_t(3), uint16_t(6), uint16_t(7)}) {
+            SCOPED_TRACE(std::string(palette ? "palette" : "rgb") + " orientation " + std::to_string(o));
+            const std::string path = dir.file("o.tif");
+            writeOrientedTiff(path, palette, o);
+            FlexImage<unsigned char> image;
+            ASSERT_TRUE(load(path, image));
+            const bool turned = o >= 5;
+            ASSERT_EQ(image.width, turned ? 2 : 3);
+            ASSERT_EQ(image.height, turned ? 3 : 2);
+            for (int y = 0; y < image.height; ++y)
+                for (int x = 0; x < image.width; ++x) {
+                    int sx, sy;
+                    storedPosition(o, x, y, 3, 2, sx, sy);
+                    EXPECT_EQ(pixelAt(image, x, y)[0], 40 * sx + 1) << x << "," << y;
+                    EXPECT_EQ(pixelAt(image, x, y)[1], 100 * sy + 1) << x << "," << y;
+                }
+        }
 }
 
 TEST(ImageFilesLoader, GreyAndPaletteFilesBecomeRgb) {
