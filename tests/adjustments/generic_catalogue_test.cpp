@@ -1,0 +1,325 @@
+// Properties every tone and colour adjustment of the catalogue must have: the class table,
+// neutral strength leaves a tile bit-identical, hostile parameter values give finite samples,
+// tiled and threaded renders agree with the whole-picture apply, copies compare equal, and a
+// style document restores the mod.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <memory>
+#include <string>
+
+#include "engine/ImageModderMulti.h"
+#include "engine/StyleDocument.h"
+#include "platform/threads/TilePool.h"
+#include "adjustments/AdjustmentCases.h"
+
+using namespace adjcases;
+
+namespace {
+
+std::unique_ptr<ImageMod> freshMod(const Case& c) {
+    const ImageMod* proto = prototype(c.typeName);
+    EXPECT_NE(proto, nullptr) << c.typeName;
+    return std::unique_ptr<ImageMod>(proto ? proto->newInstance() : nullptr);
+}
+
+// The float-to-byte rule of the write-back: NaN and negatives to 0, above 255 to 255, else
+// truncation.
+unsigned char toByte(float v) {
+    if (!(v >= 0.0f)) return 0;
+    if (v > 255.0f) return 255;
+    return static_cast<unsigned char>(v);
+}
+
+void fillPicture(FlexImage<unsigned char>& picture, int width, int height) {
+    FlexImage<float> tile;
+    fillTestTile(tile, width, height);
+    picture.resize(width, height, 3);
+    for (size_t i = 0; i < tile.sampleCount(); i++)
+        picture.data[i] = static_cast<unsigned char>(tile.data[i]);
+}
+
+// Values a float variable may take from a style document: hostile numbers clamped by its hard
+// limits where its flags say so.
+std::vector<float> hostileFloats(const ImageModVariable& v) {
+    std::vector<float> raw = {0.0f, -1.0f, -1e6f, 1e6f, 1e30f, -1e30f, 0.5f, 1.0f, 1.99999f,
+                              2.0f, 254.95f, 255.0f, v.min, v.max, 1e-30f};
+    std::vector<float> out;
+    for (float x : raw) {
+        if (v.clampMin && x < v.min) x = v.min;
+        if (v.clampMax && x > v.max) x = v.max;
+        out.push_back(x);
+    }
+    return out;
+}
+
+const char* const kHostileCurves[] = {
+    "0 1.5 1 1.5", "0 -0.5 1 -0.5", "0 0 0.5 1.5 1 0", "0 0 0.8 0.2 0.3 0.9 1 1",
+    "0 1 0 0 1 1 1 0", "0 1e6 1 -1e6", "0.5 0.5"};
+
+const ColorRGBA kHostileColors[] = {{0, 0, 0, 0},          {255, 255, 255, 255}, {0, 0, 0, 255},
+                                    {127.5f, 127.5f, 127.5f, 255}, {1e6f, -1e6f, 0, 255},
+                                    {-50, 300, 128, 255}};
+
+// Every hostile setting of one variable, each applied to a fresh copy of base.
+void forEachHostileSetting(const ImageMod& base, int index,
+                           const std::function<void(ImageMod&, const std::string&)>& run) {
+    const ImageModVariable& v = *base.variables.theArray[index];
+    auto fresh = [&]() {
+        std::unique_ptr<ImageMod> m(cloneMod(base));
+        return m;
+    };
+    switch (v.kind) {
+        case kVariableFloat:
+            for (float x : hostileFloats(v)) {
+                auto m = fresh();
+                var(*m, index).value = x;
+                run(*m, "value " + std::to_string(x));
+            }
+            break;
+        case kVariableCurve:
+            for (const char* text : kHostileCurves) {
+                for (float offset : {180.0f, 0.0f, 540.0f, 1e6f, -1e6f}) {
+                    auto m = fresh();
+                    var(*m, index).curve.assign(curveFromText(text));
+                    var(*m, index).curve.hueOffset = offset;
+                    run(*m, std::string("curve ") + text + " offset " + std::to_string(offset));
+                }
+            }
+            break;
+        case kVariableColor:
+            for (const ColorRGBA& color : kHostileColors) {
+                auto m = fresh();
+                var(*m, index).color = color;
+                run(*m, "colour " + std::to_string(color.r) + "," + std::to_string(color.g) + "," +
+                            std::to_string(color.b) + "," + std::to_string(color.a));
+            }
+            break;
+        case kVariableChoice:
+            for (int choice = -1; choice <= v.options.numThings + 1; choice++) {
+                auto m = fresh();
+                var(*m, index).choiceIndex = choice;
+                run(*m, "choice " + std::to_string(choice));
+            }
+            break;
+        default:
+            break;
+    }
+}
+
+}  // namespace
+
+TEST(AdjustmentCatalogue, HoldsTheToneAndColourAdjustmentsInOrder) {
+    const GrowArray<ImageMod*>& all = allModPrototypes();
+    int last = -1;
+    for (const Case& c : cases()) {
+        int found = -1;
+        for (int i = 0; i < all.numThings; i++)
+            if (all.theArray[i]->typeName.equals(GrowString(c.typeName))) {
+                found = i;
+                break;
+            }
+        ASSERT_GE(found, 0) << c.typeName;
+        EXPECT_GT(found, last) << c.typeName << " is out of catalogue order";
+        last = found;
+        EXPECT_EQ(all.theArray[found]->getModKind(), kModAdjustment);
+        EXPECT_EQ(all.theArray[found]->getTileMargin(4000, 3000, 1.0f), 0);
+    }
+}
+
+TEST(AdjustmentCatalogue, ClassTable) {
+    struct Row {
+        const char* type;
+        const char* display;
+        int version;  // of newInstance from the catalogue prototype
+    };
+    const Row rows[] = {
+        {"Exposure", "Exposure", 1},          {"Contrast", "Contrast", 1},
+        {"Saturation", "Saturation", 2},      {"Tone Curve", "Tone Curve", 1},
+        {"Luminance Contrast", "Luminance Contrast", 1},
+        {"Shadows", "Shadows", 2},            {"Highlights", "Highlights", 2},
+        {"Brightness", "Brightness", 1},      {"Colorize Temperature", "Temperature", 2},
+        {"Colorize Basic", "Coloring", 1},    {"Colorize Curve", "Coloring Curve", 2},
+        {"RGB Curves", "R,G,B Curves", 1},    {"Saturation Curve", "Hue Saturation", 2},
+        {"Hue Shift", "Hue Shift", 1},        {"Hue Brightness", "Hue Brightness", 1},
+        {"Split Tone", "Split Tone", 1},      {"Color Balance", "Color Balance", 1},
+        {"Selective Saturation", "Selective Saturation", 1},
+        {"Color Correction", "Color Correction", 1},
+        {"White Balance", "White Balance", 1}, {"Gamma", "Exposure", 2},
+        {"Multi Tool", "Multi Tool", 2},      {"RGB Curve", "RGB Curve", 1},
+        {"Curves", "Luminance Curve", 1},     {"Tint", "Tint", 1},
+        {"Colorize", "Colorize", 1},          {"Color Filter", "Color Filter", 1},
+        {"Dye", "Dye", 2},                    {"RGB Swap", "RGB Swap", 1},
+        {"Contrast Saturation", "Contrast", 1},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.type);
+        const ImageMod* proto = prototype(row.type);
+        ASSERT_NE(proto, nullptr);
+        std::unique_ptr<ImageMod> mod(proto->newInstance());
+        EXPECT_STREQ(mod->typeName.c_str(), row.type);
+        EXPECT_STREQ(mod->displayName.c_str(), row.display);
+        EXPECT_EQ(mod->version, row.version);
+        EXPECT_GT(mod->description.length(), 10);
+        // The stored snapshot equals the current list after construction.
+        ASSERT_EQ(mod->storedVariables.numThings, mod->variables.numThings);
+        ASSERT_EQ(mod->previewVariables.numThings, mod->variables.numThings);
+        for (int i = 0; i < mod->variables.numThings; i++) {
+            const ImageModVariable& cur = *mod->variables.theArray[i];
+            const ImageModVariable& st = *mod->storedVariables.theArray[i];
+            EXPECT_TRUE(cur.equals(st)) << cur.name.c_str();
+            EXPECT_EQ(cur.showScaled, st.showScaled);
+            EXPECT_EQ(cur.displayMax, st.displayMax);
+            EXPECT_EQ(cur.subtype, st.subtype);
+            EXPECT_EQ(cur.visible, st.visible);
+        }
+    }
+    EXPECT_EQ(cases().size(), sizeof(rows) / sizeof(rows[0]));
+}
+
+TEST(AdjustmentCatalogue, NeutralStrengthLeavesTheTileBitIdentical) {
+    for (const Case& c : cases()) {
+        for (int version : {0, 1, 2, 3, 4}) {
+            SCOPED_TRACE(std::string(c.typeName) + " version " + std::to_string(version));
+            auto mod = freshMod(c);
+            ASSERT_TRUE(mod);
+            if (version) mod->version = version;
+            c.typical(*mod);
+            c.neutral(*mod);
+            for (int channels : {3, 4}) {
+                FlexImage<float> tile, before;
+                fillTestTile(tile, 23, 9, channels);
+                // Samples left out of range by an earlier step stay as they are too.
+                tile.data[10] = -3.5f;
+                tile.data[11] = 260.25f;
+                tile.data[12] = 255.5f;
+                copyImage(before, tile, true);
+                mod->apply(&tile, nullptr);
+                EXPECT_TRUE(sameSamples(tile, before));
+            }
+        }
+    }
+}
+
+TEST(AdjustmentCatalogue, TypicalStrengthChangesThePicture) {
+    // The typical settings of the other tests really act, so their checks are not vacuous.
+    for (const Case& c : cases()) {
+        SCOPED_TRACE(c.typeName);
+        auto mod = freshMod(c);
+        c.typical(*mod);
+        FlexImage<float> tile, before;
+        fillTestTile(tile, 23, 9);
+        copyImage(before, tile, true);
+        mod->apply(&tile, nullptr);
+        EXPECT_FALSE(sameSamples(tile, before));
+    }
+}
+
+TEST(AdjustmentCatalogue, HostileValuesGiveFiniteSamples) {
+    for (const Case& c : cases()) {
+        auto defaults = freshMod(c);
+        auto typical = freshMod(c);
+        c.typical(*typical);
+        for (ImageMod* base : {defaults.get(), typical.get()}) {
+            for (int version : {1, 2, 3, 4, 5}) {
+                base->version = version;
+                for (int index = 0; index < base->variables.numThings; index++) {
+                    forEachHostileSetting(*base, index, [&](ImageMod& mod, const std::string& what) {
+                        FlexImage<float> tile;
+                        fillTestTile(tile, 19, 14);
+                        mod.apply(&tile, nullptr);
+                        EXPECT_TRUE(allFinite(tile))
+                            << c.typeName << " version " << version << " variable " << index
+                            << " " << what;
+                    });
+                }
+            }
+        }
+    }
+}
+
+TEST(AdjustmentCatalogue, TiledRendersMatchTheWholePictureForOneAndEightThreads) {
+    const int width = 97, height = 61;
+    for (const Case& c : cases()) {
+        SCOPED_TRACE(c.typeName);
+        auto mod = freshMod(c);
+        c.typical(*mod);
+        // Whole picture, no context.
+        FlexImage<unsigned char> original;
+        fillPicture(original, width, height);
+        FlexImage<float> whole;
+        whole.resize(width, height, 3);
+        for (size_t i = 0; i < whole.sampleCount(); i++) whole.data[i] = original.data[i];
+        mod->apply(&whole, nullptr);
+        std::vector<unsigned char> expected(whole.sampleCount());
+        for (size_t i = 0; i < whole.sampleCount(); i++) expected[i] = toByte(whole.data[i]);
+
+        GrowArray<ImageMod*> list;
+        list.push(mod.get());
+        for (int threads : {1, 8}) {
+            setTilePoolThreads(threads);
+            FlexImage<unsigned char> picture;
+            fillPicture(picture, width, height);
+            ImageModderMulti renderer(false, false, 16, 0.5f);
+            renderer.render(list, &picture, 0, 0);
+            EXPECT_EQ(std::memcmp(picture.data, expected.data(), expected.size()), 0)
+                << threads << " threads";
+        }
+        setTilePoolThreads(0);
+    }
+}
+
+TEST(AdjustmentCatalogue, CopiesCompareEqualAndRenderAlike) {
+    for (const Case& c : cases()) {
+        SCOPED_TRACE(c.typeName);
+        auto mod = freshMod(c);
+        c.typical(*mod);
+        mod->version = 1;
+        std::unique_ptr<ImageMod> copy(mod->newInstance());
+        copy->copyFrom(*mod);
+        EXPECT_TRUE(copy->equals(*mod));
+        EXPECT_TRUE(mod->equals(*copy));
+        EXPECT_EQ(copy->version, 1);
+        FlexImage<float> a, b;
+        fillTestTile(a, 17, 11);
+        fillTestTile(b, 17, 11);
+        mod->apply(&a, nullptr);
+        copy->apply(&b, nullptr);
+        EXPECT_TRUE(sameSamples(a, b));
+        // A change of a compared value breaks the equality.
+        if (var(*copy, 0).kind == kVariableFloat) {
+            var(*copy, 0).value += 0.125f;
+            EXPECT_FALSE(copy->equals(*mod));
+        }
+    }
+}
+
+TEST(AdjustmentCatalogue, StyleDocumentRestoresTheMod) {
+    std::string path = std::string(VV_BINARY_DIR) + "/adjustment_roundtrip_" +
+                       std::to_string(getpid()) + ".pvf";
+    for (const Case& c : cases()) {
+        for (int version : {0, 1, 3}) {
+            SCOPED_TRACE(std::string(c.typeName) + " version " + std::to_string(version));
+            auto mod = freshMod(c);
+            c.typical(*mod);
+            if (version) mod->version = version;
+            GrowArray<ImageMod*> mods;
+            mods.push(mod.get());
+            ASSERT_TRUE(writeStyleFile(GrowString(path.c_str()), mods));
+            GrowArray<ImageMod*> read;
+            ASSERT_TRUE(readStyleFile(GrowString(path.c_str()), read, allModPrototypes()));
+            ASSERT_EQ(read.numThings, 1);
+            EXPECT_TRUE(read.theArray[0]->equals(*mod));
+            EXPECT_EQ(read.theArray[0]->version, mod->version);
+            FlexImage<float> a, b;
+            fillTestTile(a, 13, 7);
+            fillTestTile(b, 13, 7);
+            mod->apply(&a, nullptr);
+            read.theArray[0]->apply(&b, nullptr);
+            EXPECT_TRUE(sameSamples(a, b));
+            deleteModList(read);
+        }
+    }
+    unlink(path.c_str());
+}
