@@ -237,8 +237,12 @@ void checkNames(const XmlNode& element, std::set<std::string>& compounds, const 
             }
             if (attr(v, "type") == "float") {
                 float x = std::strtof(v.text.c_str(), nullptr);
-                if (var->clampMin) EXPECT_GE(x, var->min) << file << ": " << name << "/" << vname;
-                if (var->clampMax) EXPECT_LE(x, var->max) << file << ": " << name << "/" << vname;
+                if (var->clampMin) {
+                    EXPECT_GE(x, var->min) << file << ": " << name << "/" << vname;
+                }
+                if (var->clampMax) {
+                    EXPECT_LE(x, var->max) << file << ": " << name << "/" << vname;
+                }
             }
         }
     }
@@ -292,7 +296,9 @@ TEST(ResourcesStyles, ReadAndWrittenBackUnchanged) {
         EXPECT_EQ(writeTree(doc), readBytes(kSourceStyles + f)) << f;
         deleteModList(mods);
     }
-    if (catalogueComplete()) EXPECT_EQ(checked, (int)styleFiles(kSourceStyles).size());
+    if (catalogueComplete()) {
+        EXPECT_EQ(checked, (int)styleFiles(kSourceStyles).size());
+    }
     if (checked == 0) GTEST_SKIP() << "no style's mods are all in the catalogue yet";
 }
 
@@ -323,7 +329,9 @@ TEST(ResourcesStyles, EveryStyleRendersTheSamplePhoto) {
         ASSERT_EQ(picture.height, 400);
         size_t changed = 0;
         for (size_t i = 0; i < picture.sampleCount(); ++i) changed += picture.data[i] != sample.data[i];
-        if (complete) EXPECT_GT(changed, picture.sampleCount() / 20) << "the style hardly changes the photo";
+        if (complete) {
+            EXPECT_GT(changed, picture.sampleCount() / 20) << "the style hardly changes the photo";
+        }
         deleteModList(mods);
     }
 }
