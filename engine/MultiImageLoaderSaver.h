@@ -60,7 +60,7 @@ public:
 
 // The loader installed as globalImageLoader on Linux. It has no state; calls may come from any
 // thread at the same time.
-class MultiImageLoaderSaver : public ImageLoaderSaver {
+class MultiImageLoaderSaver final : public ImageLoaderSaver {
 public:
     bool load(const GrowString& path, FlexImage<unsigned char>& image) override;
 };

@@ -10,6 +10,7 @@
 #include <memory>
 #include <thread>
 
+#include <jpeglib.h>
 #include <png.h>
 #include <tiffio.h>
 #include <webp/encode.h>
@@ -150,6 +151,34 @@ void writeOrientedTiff(const std::string& path, bool palette, uint16_t orientati
         ASSERT_GE(TIFFWriteScanline(tif, row, y, 0), 0);
     }
     TIFFClose(tif);
+}
+
+// A 16 x 16 CMYK JPEG of one flat colour, with the Adobe marker that CMYK files carry (their
+// components then count inverted: 255 is no ink).
+void writeCmykJpeg(const std::string& path, const unsigned char cmyk[4]) {
+    FILE* f = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    jpeg_compress_struct cinfo;
+    jpeg_error_mgr err;
+    cinfo.err = jpeg_std_error(&err);
+    jpeg_create_compress(&cinfo);
+    jpeg_stdio_dest(&cinfo, f);
+    cinfo.image_width = 16;
+    cinfo.image_height = 16;
+    cinfo.input_components = 4;
+    cinfo.in_color_space = JCS_CMYK;
+    jpeg_set_defaults(&cinfo);
+    jpeg_set_quality(&cinfo, 95, TRUE);
+    jpeg_start_compress(&cinfo, TRUE);
+    unsigned char row[16 * 4];
+    for (int x = 0; x < 16; ++x) std::memcpy(row + 4 * x, cmyk, 4);
+    while (cinfo.next_scanline < 16) {
+        JSAMPROW r = row;
+        jpeg_write_scanlines(&cinfo, &r, 1);
+    }
+    jpeg_finish_compress(&cinfo);
+    jpeg_destroy_compress(&cinfo);
+    std::fclose(f);
 }
 
 // Standard CRC-32 as PNG chunks use it.
@@ -466,6 +495,28 @@ TEST(ImageFilesLoader, GreyAndPaletteFilesBecomeRgb) {
     FlexImage<unsigned char> p;
     ASSERT_TRUE(load(palette, p));
     EXPECT_EQ(samples(p), (std::vector<unsigned char>{250, 10, 20, 5, 6, 7}));
+}
+
+TEST(ImageFilesLoader, CmykJpegBecomesRgb) {
+    ScratchDir dir;
+    struct Case {
+        unsigned char cmyk[4];  // as stored, inverted
+        unsigned char rgb[3];
+    };
+    const Case cases[] = {
+        {{255, 0, 255, 255}, {255, 0, 255}},  // full magenta ink: magenta
+        {{255, 255, 255, 255}, {255, 255, 255}},  // no ink: white
+        {{255, 255, 255, 0}, {0, 0, 0}},  // full black
+        {{255, 255, 255, 128}, {128, 128, 128}},  // half black
+    };
+    for (const Case& c : cases) {
+        const std::string path = dir.file("cmyk.jpg");
+        writeCmykJpeg(path, c.cmyk);
+        FlexImage<unsigned char> image;
+        ASSERT_TRUE(load(path, image));
+        ASSERT_EQ(image.channels, 3);
+        for (int i = 0; i < 3; ++i) EXPECT_NEAR(pixelAt(image, 8, 8)[i], c.rgb[i], 4) << i;
+    }
 }
 
 TEST(ImageFilesLoader, BadFilesAreRefusedAndTheImageIsUntouched) {
