@@ -212,13 +212,23 @@ void ImageModderMulti::renderTiles(FlexImage<unsigned char>* picture) {
     cancel = false;
 }
 
+// The grids' bookkeeping (pool, taken flags, parked tiles) changes only under the tile mutex; the
+// pixel copies run outside it. That is safe because a tile stores only pixels that no untaken cell
+// reads (a cell counts as taken once its copy is complete), and the stores of different cells
+// touch different pixels.
 void ImageModderMulti::renderTile(int index) {
     TileContext context;
     FlexImage<float>* tile;
     const bool fromStage = cachedStage != -1;
+    TileGrid& grid = fromStage ? stageReadGrid : sourceGrid;
     {
         std::lock_guard<std::mutex> hold(*tileMutex);
-        tile = (fromStage ? stageReadGrid : sourceGrid).takeTile(index, &context);
+        tile = grid.newTile();
+    }
+    grid.fillTile(index, tile, &context);
+    {
+        std::lock_guard<std::mutex> hold(*tileMutex);
+        grid.markTaken(index);
     }
     context.tag = contextTag;
 
@@ -232,20 +242,27 @@ void ImageModderMulti::renderTile(int index) {
         if (k <= cachedStage) continue;
         ImageMod* mod = mods[k];
         if (mod->enabled) mod->apply(tile, &context);
-        if (k == stageToCache) {
-            std::lock_guard<std::mutex> hold(*tileMutex);
-            stageStoreGrid.storeTile(index, tile);
-        }
+        if (k == stageToCache) stageStoreGrid.storeTile(index, tile);  // the stage is not read now
     }
 
-    std::lock_guard<std::mutex> hold(*tileMutex);
-    if (!fromStage) {
-        sourceGrid.holdTile(index, tile);
-        sourceGrid.flushFinished();
-    } else {
+    if (fromStage) {
+        // The picture is not read in this render: store at once.
         sourceGrid.storeTile(index, tile);
+        std::lock_guard<std::mutex> hold(*tileMutex);
         TileGrid::recycleTile(stageReadGrid.pool, tile);
+        return;
     }
+    GrowArray<int> cells;
+    GrowArray<FlexImage<float>*> finished;
+    {
+        std::lock_guard<std::mutex> hold(*tileMutex);
+        sourceGrid.holdTile(index, tile);
+        sourceGrid.collectFinished(cells, finished);
+    }
+    if (cells.numThings == 0) return;
+    for (int k = 0; k < cells.numThings; k++) sourceGrid.storeTile(cells[k], finished[k]);
+    std::lock_guard<std::mutex> hold(*tileMutex);
+    for (int k = 0; k < finished.numThings; k++) TileGrid::recycleTile(sourceGrid.pool, finished[k]);
 }
 
 void ImageModderMulti::clearCache() {

@@ -20,7 +20,7 @@ int tileEdge(int extent, int count, int m) {
     return static_cast<int>(std::min<long long>(extent, core + 2LL * m));
 }
 
-TileSpan axisSpan(int index, int tileEdgeSize, int extent, int m) {
+TileSpan baseSpan(int index, int tileEdgeSize, int extent, int m) {
     TileSpan s;
     int core = tileEdgeSize - 2 * m;
     long long coreStart = static_cast<long long>(index) * core;
@@ -36,20 +36,27 @@ TileSpan axisSpan(int index, int tileEdgeSize, int extent, int m) {
     s.readEnd = s.origin + tileEdgeSize;
     s.writeFirst = s.origin + s.lead;
     s.writeEnd = s.readEnd - s.trail;
+    s.storeEnd = s.writeEnd;
     return s;
 }
 
-// For every line i of tiles: the first and last line whose read span overlaps i's written span.
+TileSpan axisSpan(int index, int count, int tileEdgeSize, int extent, int m) {
+    TileSpan s = baseSpan(index, tileEdgeSize, extent, m);
+    if (index + 1 < count) s.storeEnd = std::min(s.writeEnd, baseSpan(index + 1, tileEdgeSize, extent, m).writeFirst);
+    return s;
+}
+
+// For every line i of tiles: the first and last line whose read span overlaps i's stored span.
 void waitRanges(int count, int tileEdgeSize, int extent, int m, GrowArray<int>& first,
                 GrowArray<int>& last) {
     first.freeArray();
     last.freeArray();
     for (int i = 0; i < count; i++) {
-        TileSpan w = axisSpan(i, tileEdgeSize, extent, m);
+        TileSpan w = axisSpan(i, count, tileEdgeSize, extent, m);
         int lo = i, hi = i;
         for (int j = 0; j < count; j++) {
-            TileSpan r = axisSpan(j, tileEdgeSize, extent, m);
-            if (r.origin < w.writeEnd && w.writeFirst < r.readEnd) {
+            TileSpan r = baseSpan(j, tileEdgeSize, extent, m);
+            if (r.origin < w.storeEnd && w.writeFirst < r.readEnd) {
                 lo = std::min(lo, j);
                 hi = std::max(hi, j);
             }
@@ -69,9 +76,9 @@ int TileGrid::pictureHeight() const {
     return image != nullptr ? image->height : floatImage != nullptr ? floatImage->height : 0;
 }
 
-TileSpan TileGrid::columnSpan(int c) const { return axisSpan(c, tileWidth, pictureWidth(), margin); }
+TileSpan TileGrid::columnSpan(int c) const { return axisSpan(c, cols, tileWidth, pictureWidth(), margin); }
 
-TileSpan TileGrid::rowSpan(int r) const { return axisSpan(r, tileHeight, pictureHeight(), margin); }
+TileSpan TileGrid::rowSpan(int r) const { return axisSpan(r, rows, tileHeight, pictureHeight(), margin); }
 
 void TileGrid::setup(FlexImage<unsigned char>* picture, int tileSize, int tileMargin) {
     image = picture;
@@ -113,6 +120,13 @@ void TileGrid::setupGeometry(int width, int height, int tileSize, int tileMargin
 }
 
 FlexImage<float>* TileGrid::takeTile(int index, TileContext* context) {
+    FlexImage<float>* tile = newTile();
+    fillTile(index, tile, context);
+    markTaken(index);
+    return tile;
+}
+
+FlexImage<float>* TileGrid::newTile() {
     FlexImage<float>* tile;
     if (pool.numThings > 0) {
         tile = pool[--pool.numThings];
@@ -121,29 +135,41 @@ FlexImage<float>* TileGrid::takeTile(int index, TileContext* context) {
     } else {
         tile = new FlexImage<float>(tileWidth, tileHeight, 3);
     }
-    int c = cols > 0 ? index % cols : 0;
-    int r = cols > 0 ? index / cols : 0;
-    int x0 = columnSpan(c).origin;
-    int y0 = rowSpan(r).origin;
-    int W = pictureWidth(), H = pictureHeight();
-    int tc = tile->channels;
-    if (image != nullptr || floatImage != nullptr) {
-        int pc = image != nullptr ? image->channels : floatImage->channels;
-        int n = std::min(tc, pc);
-        for (int y = 0; y < tileHeight; y++) {
-            int py = y0 + y;
-            if (py < 0 || py >= H) continue;
-            float* out = tile->data + static_cast<size_t>(y) * tileWidth * tc;
-            for (int x = 0; x < tileWidth; x++) {
-                int px = x0 + x;
-                if (px < 0 || px >= W) continue;
-                size_t at = (static_cast<size_t>(py) * W + px) * pc;
-                if (image != nullptr) {
-                    const unsigned char* in = image->data + at;
-                    for (int k = 0; k < n; k++) out[x * tc + k] = static_cast<float>(in[k]);
+    return tile;
+}
+
+void TileGrid::fillTile(int index, FlexImage<float>* tile, TileContext* context) const {
+    const int c = cols > 0 ? index % cols : 0;
+    const int r = cols > 0 ? index / cols : 0;
+    const int x0 = columnSpan(c).origin;
+    const int y0 = rowSpan(r).origin;
+    const int W = pictureWidth(), H = pictureHeight();
+    if ((image != nullptr || floatImage != nullptr) && tile->data != nullptr) {
+        const int tc = tile->channels;
+        const int pc = image != nullptr ? image->channels : floatImage->channels;
+        const int n = std::min(tc, pc);
+        const int xFirst = std::max(0, -x0), xEnd = std::min(tile->width, W - x0);
+        for (int y = 0; y < tile->height; y++) {
+            const int py = y0 + y;
+            if (py < 0 || py >= H || xFirst >= xEnd) continue;
+            float* out = tile->data + (static_cast<size_t>(y) * tile->width + xFirst) * tc;
+            const size_t at = (static_cast<size_t>(py) * W + x0 + xFirst) * pc;
+            const int count = xEnd - xFirst;
+            if (image != nullptr) {
+                const unsigned char* in = image->data + at;
+                if (tc == pc) {
+                    for (int k = 0; k < count * tc; k++) out[k] = static_cast<float>(in[k]);
                 } else {
-                    const float* in = floatImage->data + at;
-                    for (int k = 0; k < n; k++) out[x * tc + k] = in[k];
+                    for (int x = 0; x < count; x++)
+                        for (int k = 0; k < n; k++) out[x * tc + k] = static_cast<float>(in[x * pc + k]);
+                }
+            } else {
+                const float* in = floatImage->data + at;
+                if (tc == pc) {
+                    std::copy(in, in + count * tc, out);
+                } else {
+                    for (int x = 0; x < count; x++)
+                        for (int k = 0; k < n; k++) out[x * tc + k] = in[x * pc + k];
                 }
             }
         }
@@ -159,31 +185,34 @@ FlexImage<float>* TileGrid::takeTile(int index, TileContext* context) {
         context->pixelScale = image != nullptr ? image->pixelScale
                               : floatImage != nullptr ? floatImage->pixelScale : 1.0f;
     }
-    while (takenFlags.numThings <= index) takenFlags.push(0);
-    takenFlags[index] = 1;
-    return tile;
 }
 
-void TileGrid::storeTile(int index, const FlexImage<float>* tile) {
-    int c = cols > 0 ? index % cols : 0;
-    int r = cols > 0 ? index / cols : 0;
-    TileSpan cs = columnSpan(c), rs = rowSpan(r);
-    int trims[4] = {cs.lead, cs.trail, rs.lead, rs.trail};
+void TileGrid::markTaken(int index) {
+    if (index < 0) return;
+    while (takenFlags.numThings <= index) takenFlags.push(0);
+    takenFlags[index] = 1;
+}
+
+void TileGrid::storeTile(int index, const FlexImage<float>* tile) const {
+    const int c = cols > 0 ? index % cols : 0;
+    const int r = cols > 0 ? index / cols : 0;
+    const TileSpan cs = columnSpan(c), rs = rowSpan(r);
+    const int trims[4] = {cs.lead, cs.readEnd - cs.storeEnd, rs.lead, rs.readEnd - rs.storeEnd};
     if (image != nullptr) {
         copyTileToImage(image, tile, cs.origin, rs.origin, trims);
         return;
     }
-    if (floatImage == nullptr) return;
-    int W = floatImage->width, H = floatImage->height, pc = floatImage->channels;
-    int tc = tile->channels, n = std::min(tc, pc);
+    if (floatImage == nullptr || floatImage->data == nullptr || tile->data == nullptr) return;
+    const int W = floatImage->width, H = floatImage->height, pc = floatImage->channels;
+    const int tc = tile->channels, n = std::min(tc, pc);
+    const int xFirst = std::max(trims[0], -cs.origin);
+    const int xEnd = std::min(tile->width - trims[1], W - cs.origin);
     for (int y = trims[2]; y < tile->height - trims[3]; y++) {
-        int py = rs.origin + y;
+        const int py = rs.origin + y;
         if (py < 0 || py >= H) continue;
-        for (int x = trims[0]; x < tile->width - trims[1]; x++) {
-            int px = cs.origin + x;
-            if (px < 0 || px >= W) continue;
+        for (int x = xFirst; x < xEnd; x++) {
             const float* in = tile->data + (static_cast<size_t>(y) * tile->width + x) * tc;
-            float* out = floatImage->data + (static_cast<size_t>(py) * W + px) * pc;
+            float* out = floatImage->data + (static_cast<size_t>(py) * W + cs.origin + x) * pc;
             for (int k = 0; k < n; k++) out[k] = in[k];
         }
     }
@@ -200,17 +229,22 @@ void copyTileToImage(FlexImage<unsigned char>* picture, const FlexImage<float>* 
         top = trims[2];
         bottom = trims[3];
     }
-    int W = picture->width, H = picture->height, pc = picture->channels;
-    int tc = tile->channels, n = std::min(tc, pc);
+    const int W = picture->width, H = picture->height, pc = picture->channels;
+    const int tc = tile->channels, n = std::min(tc, pc);
+    const int xFirst = std::max(left, -x0);
+    const int xEnd = std::min(tile->width - right, W - x0);
+    if (xFirst >= xEnd) return;
     for (int y = top; y < tile->height - bottom; y++) {
-        int py = y0 + y;
+        const int py = y0 + y;
         if (py < 0 || py >= H) continue;
-        for (int x = left; x < tile->width - right; x++) {
-            int px = x0 + x;
-            if (px < 0 || px >= W) continue;
-            const float* in = tile->data + (static_cast<size_t>(y) * tile->width + x) * tc;
-            unsigned char* out = picture->data + (static_cast<size_t>(py) * W + px) * pc;
-            for (int k = 0; k < n; k++) out[k] = saturateSampleToByte(in[k]);
+        const float* in = tile->data + (static_cast<size_t>(y) * tile->width + xFirst) * tc;
+        unsigned char* out = picture->data + (static_cast<size_t>(py) * W + x0 + xFirst) * pc;
+        const int count = xEnd - xFirst;
+        if (tc == pc) {
+            for (int k = 0; k < count * tc; k++) out[k] = saturateSampleToByte(in[k]);
+        } else {
+            for (int x = 0; x < count; x++)
+                for (int k = 0; k < n; k++) out[x * pc + k] = saturateSampleToByte(in[x * tc + k]);
         }
     }
 }
@@ -233,13 +267,23 @@ bool TileGrid::readersTaken(int index) const {
     return true;
 }
 
-void TileGrid::flushFinished() {
+void TileGrid::collectFinished(GrowArray<int>& cells, GrowArray<FlexImage<float>*>& tiles) {
     for (int i = 0; i < heldTiles.numThings; i++) {
         FlexImage<float>* tile = heldTiles[i];
         if (tile == nullptr || !readersTaken(i)) continue;
-        storeTile(i, tile);
-        recycleTile(pool, tile);
+        cells.push(i);
+        tiles.push(tile);
         heldTiles[i] = nullptr;
+    }
+}
+
+void TileGrid::flushFinished() {
+    GrowArray<int> cells;
+    GrowArray<FlexImage<float>*> tiles;
+    collectFinished(cells, tiles);
+    for (int k = 0; k < cells.numThings; k++) {
+        storeTile(cells[k], tiles[k]);
+        recycleTile(pool, tiles[k]);
     }
 }
 

@@ -24,8 +24,10 @@ struct TileSpan {
     int lead = 0;       // margin taken before the core (left or top)
     int trail = 0;      // trim after the core (right or bottom)
     int readEnd = 0;    // one past the last position the tile covers
-    int writeFirst = 0; // first position written back
-    int writeEnd = 0;   // one past the last position written back
+    int writeFirst = 0; // first position with full context (written back)
+    int writeEnd = 0;   // one past the last position with full context
+    int storeEnd = 0;   // one past the last position this tile stores: writeEnd, or the next
+                        // tile's writeFirst when that is smaller
 };
 
 struct TileGrid {
@@ -40,7 +42,7 @@ struct TileGrid {
     GrowArray<char> takenFlags;              // per cell: 1 once its tile has been taken
     GrowArray<FlexImage<float>*> pool;       // spare tiles
     // Per column (row): the first and last column (row) whose tiles read pixels that this column
-    // (row) writes back. A parked tile is written back once every cell in that block is taken.
+    // (row) stores. A parked tile is written back once every cell in that block is taken.
     GrowArray<int> colWaitFirst, colWaitLast, rowWaitFirst, rowWaitLast;
 
     TileGrid() = default;
@@ -61,15 +63,26 @@ struct TileGrid {
 
     // The tile of cell index, filled from the picture (the caller owns it until it is held or
     // recycled). With a context: picture size, tile origin, insets and pixel scale are filled in;
-    // the tag is left to the caller. Marks the cell as taken.
+    // the tag is left to the caller. Marks the cell as taken. The same as newTile, fillTile and
+    // markTaken in turn.
     FlexImage<float>* takeTile(int index, TileContext* context);
-    // Writes the tile's written part into the grid's picture at once (8-bit pictures with
-    // saturation, see copyTileToImage).
-    void storeTile(int index, const FlexImage<float>* tile);
+    // A tile of the grid's size from the pool, or a new one.
+    FlexImage<float>* newTile();
+    // Copies the cell's pixels from the picture into the tile and fills the context. Reads only
+    // the picture: may run outside the grid's lock, since no tile stores pixels that an untaken
+    // cell reads.
+    void fillTile(int index, FlexImage<float>* tile, TileContext* context) const;
+    void markTaken(int index);
+    // Writes the tile's stored part into the grid's picture at once (8-bit pictures with
+    // saturation, see copyTileToImage). Stores of different cells touch different pixels.
+    void storeTile(int index, const FlexImage<float>* tile) const;
     // Parks the tile in its cell; a tile already parked there goes to the pool.
     void holdTile(int index, FlexImage<float>* tile);
     // Writes back and recycles every parked tile whose readers have all been taken.
     void flushFinished();
+    // Takes every parked tile whose readers have all been taken out of its cell, appending cell
+    // and tile to the lists; the caller stores and recycles them (the stores outside the lock).
+    void collectFinished(GrowArray<int>& cells, GrowArray<FlexImage<float>*>& tiles);
     // True when the cell's parked tile may be written back now.
     bool readersTaken(int index) const;
     // Returns a tile to a pool unless the pool already holds it.
@@ -90,7 +103,7 @@ void copyTileToImage(FlexImage<unsigned char>* picture, const FlexImage<float>* 
 
 // The conversion of one sample at write-back.
 inline unsigned char saturateSampleToByte(float v) {
-    if (!(v > 0.0f)) return 0;  // NaN, negatives and 0
-    if (v >= 255.0f) return 255;
-    return static_cast<unsigned char>(static_cast<int>(v));
+    float c = v > 0.0f ? v : 0.0f;  // NaN and negatives give 0
+    c = c < 255.0f ? c : 255.0f;
+    return static_cast<unsigned char>(static_cast<int>(c));
 }

@@ -18,7 +18,7 @@ FlexImage<unsigned char>* makePicture(int w, int h, int channels, unsigned char 
 }
 
 struct ColumnRow {
-    int origin, lead, trail, writeFirst, writeLast;
+    int origin, lead, trail, writeFirst, writeLast, storeLast;
 };
 
 TEST(TileGrid, WorkedExampleW1000Tile256Margin10) {
@@ -30,11 +30,13 @@ TEST(TileGrid, WorkedExampleW1000Tile256Margin10) {
     EXPECT_EQ(grid.tileWidth - 2 * grid.margin, 250);  // core width
     EXPECT_EQ(grid.rows, 1);                           // 40 rows: one tile spans them
     const ColumnRow expected[] = {
-        // origin, left margin taken, right trim, first and last column written
-        {0, 0, 10, 0, 259},
-        {240, 10, 10, 250, 499},
-        {490, 10, 10, 500, 749},
-        {730, 10, 0, 740, 999},  // 740 + 270 reaches past 1000: shifted to end at the edge
+        // origin, left margin taken, right trim, first and last column with full context (the
+        // written part), last column stored: where two written parts overlap (250..259,
+        // 740..749), the first tile stores the shared columns
+        {0, 0, 10, 0, 259, 249},
+        {240, 10, 10, 250, 499, 499},
+        {490, 10, 10, 500, 749, 739},
+        {730, 10, 0, 740, 999, 999},  // 740 + 270 reaches past 1000: shifted to end at the edge
     };
     for (int c = 0; c < 4; c++) {
         SCOPED_TRACE(c);
@@ -44,6 +46,7 @@ TEST(TileGrid, WorkedExampleW1000Tile256Margin10) {
         EXPECT_EQ(s.trail, expected[c].trail);
         EXPECT_EQ(s.writeFirst, expected[c].writeFirst);
         EXPECT_EQ(s.writeEnd - 1, expected[c].writeLast);
+        EXPECT_EQ(s.storeEnd - 1, expected[c].storeLast);
     }
     // Small margin: the wait block of every column is itself and its direct neighbours.
     const int waitFirst[] = {0, 0, 1, 2}, waitLast[] = {1, 2, 3, 3};
@@ -91,32 +94,37 @@ TEST(TileGrid, CoreNeverSmallerThanTheMargin) {
 }
 
 TEST(TileGrid, WaitBlockReachesBeyondNeighboursWhereTheyAreNotEnough) {
-    // W 300, tile 100, margin 50: column 0 writes 0..149 and the shifted column 2 reads 100..299.
+    // W 300, tile 100, margin 50: column 0 has full context up to 149, but the shifted column 2
+    // reads from 100, so column 0 stores only up to 99 and column 1 (which column 2 reads) waits
+    // for column 2.
     {
         FlexImage<unsigned char> picture(300, 10, 3);
         TileGrid grid;
         grid.setup(&picture, 100, 50);
         ASSERT_EQ(grid.cols, 3);
         EXPECT_EQ(grid.columnSpan(0).writeEnd, 150);
+        EXPECT_EQ(grid.columnSpan(0).storeEnd, 100);
         EXPECT_EQ(grid.columnSpan(2).origin, 100);
-        EXPECT_EQ(grid.colWaitLast[0], 2);
+        EXPECT_EQ(grid.columnSpan(2).writeFirst, 150);
+        EXPECT_EQ(grid.colWaitLast[0], 1);
+        EXPECT_EQ(grid.colWaitLast[1], 2);
     }
-    // W 1001, tile 256, margin 125: column 1 writes 251..501 and the shifted column 3 reads
-    // 500..1000.
+    // W 1001, tile 256, margin 125: column 1 stores 251..501 and the shifted column 3 reads
+    // 500..1000: column 1 waits for column 3, two cells away.
     {
         FlexImage<unsigned char> picture(1001, 10, 3);
         TileGrid grid;
         grid.setup(&picture, 256, 125);
         ASSERT_EQ(grid.cols, 4);
-        EXPECT_EQ(grid.columnSpan(1).writeEnd, 502);
+        EXPECT_EQ(grid.columnSpan(1).storeEnd, 502);
         EXPECT_EQ(grid.columnSpan(3).origin, 500);
         EXPECT_EQ(grid.colWaitLast[1], 3);
     }
 }
 
 // Geometry invariants over many sizes: tiles inside the picture, cores not below the margin, every
-// pixel written, every written pixel with its full context (or the picture's edge), and wait blocks
-// that hold exactly the columns whose reads overlap the writes.
+// pixel stored by exactly one tile and with its full context (or the picture's edge), and wait
+// blocks that hold exactly the columns whose reads overlap the stores.
 TEST(TileGrid, GeometryPropertiesOverManySizes) {
     const int tiles[] = {1, 7, 16, 50, 64, 100, 128, 256};
     const int margins[] = {0, 1, 3, 10, 25, 50, 64, 99, 125, 130, 150, 300};
@@ -140,7 +148,8 @@ TEST(TileGrid, GeometryPropertiesOverManySizes) {
                     TileSpan s = grid.columnSpan(c);
                     ASSERT_GE(s.origin, 0);
                     ASSERT_LE(s.readEnd, W);
-                    for (int p = s.writeFirst; p < s.writeEnd; p++) {
+                    ASSERT_LE(s.storeEnd, s.writeEnd);
+                    for (int p = s.writeFirst; p < s.storeEnd; p++) {
                         writes[p]++;
                         ASSERT_TRUE(p - m >= s.origin || s.origin == 0) << "left context at " << p;
                         ASSERT_TRUE(p + m < s.readEnd || s.readEnd == W) << "right context at " << p;
@@ -148,7 +157,7 @@ TEST(TileGrid, GeometryPropertiesOverManySizes) {
                     int lo = c, hi = c;
                     for (int j = 0; j < grid.cols; j++) {
                         TileSpan r = grid.columnSpan(j);
-                        if (r.origin < s.writeEnd && s.writeFirst < r.readEnd) {
+                        if (r.origin < s.storeEnd && s.writeFirst < r.readEnd) {
                             lo = std::min(lo, j);
                             hi = std::max(hi, j);
                         }
@@ -157,10 +166,11 @@ TEST(TileGrid, GeometryPropertiesOverManySizes) {
                     ASSERT_EQ(grid.colWaitLast[c], hi);
                     for (int j = lo; j <= hi; j++) {  // the block holds no column that is not a reader
                         TileSpan r = grid.columnSpan(j);
-                        ASSERT_TRUE(j == c || (r.origin < s.writeEnd && s.writeFirst < r.readEnd));
+                        ASSERT_TRUE(j == c || (r.origin < s.storeEnd && s.writeFirst < r.readEnd));
                     }
                 }
-                for (int p = 0; p < W; p++) ASSERT_GE(writes[p], 1) << "pixel " << p << " never written";
+                // Every pixel is stored by exactly one tile.
+                for (int p = 0; p < W; p++) ASSERT_EQ(writes[p], 1) << "pixel " << p;
             }
         }
     }
