@@ -532,6 +532,77 @@ inline unsigned char unpremultiply(unsigned char component, unsigned char alpha)
     return v >= 255.0f ? 255 : static_cast<unsigned char>(v);
 }
 
+enum class AlphaMode { None, Straight, Premultiplied };
+
+// Where decoded pixel (x, y) lands in the image: origin + x * stepX + y * stepY bytes.
+struct PixelMapping {
+    std::ptrdiff_t origin;
+    std::ptrdiff_t stepX;
+    std::ptrdiff_t stepY;
+};
+
+template <bool Sixteen>
+inline unsigned char component(const unsigned char* p, int i)
+{
+    if constexpr (Sixteen) {
+        uint16_t v;
+        std::memcpy(&v, p + 2 * i, 2);
+        return static_cast<unsigned char>(static_cast<int>(v * (1.0 / 257)));
+    } else {
+        return p[i];
+    }
+}
+
+// Copies every decoded pixel to its place. Works in blocks so that the writes of a quarter turn,
+// which run down the image's columns, stay within the cache.
+template <bool Sixteen, AlphaMode Mode>
+void copyPixels(const DecodedBitmap& b, std::size_t bytesPerPixel, const PixelMapping& map,
+                unsigned char* data)
+{
+    constexpr int bandRows = 32;
+    constexpr int blockColumns = 256;
+    for (int y0 = 0; y0 < b.height; y0 += bandRows) {
+        const int y1 = std::min(b.height, y0 + bandRows);
+        for (int x0 = 0; x0 < b.width; x0 += blockColumns) {
+            const int x1 = std::min(b.width, x0 + blockColumns);
+            for (int y = y0; y < y1; ++y) {
+                const unsigned char* p = b.bytes.data() + std::size_t(y) * b.bytesPerRow +
+                                         std::size_t(x0) * bytesPerPixel;
+                unsigned char* d = data + map.origin + std::ptrdiff_t(y) * map.stepY +
+                                   std::ptrdiff_t(x0) * map.stepX;
+                if constexpr (!Sixteen && Mode == AlphaMode::None) {
+                    if (bytesPerPixel == 3 && map.stepX == 3) {  // RGB into RGB, not mirrored
+                        std::memcpy(d, p, std::size_t(x1 - x0) * 3);
+                        continue;
+                    }
+                }
+                for (int x = x0; x < x1; ++x, p += bytesPerPixel, d += map.stepX) {
+                    const unsigned char r = component<Sixteen>(p, 0);
+                    const unsigned char g = component<Sixteen>(p, 1);
+                    const unsigned char bl = component<Sixteen>(p, 2);
+                    if constexpr (Mode == AlphaMode::None) {
+                        d[0] = r;
+                        d[1] = g;
+                        d[2] = bl;
+                    } else {
+                        const unsigned char a = component<Sixteen>(p, 3);
+                        d[3] = a;
+                        if constexpr (Mode == AlphaMode::Premultiplied) {
+                            d[0] = unpremultiply(r, a);
+                            d[1] = unpremultiply(g, a);
+                            d[2] = unpremultiply(bl, a);
+                        } else {
+                            d[0] = r;
+                            d[1] = g;
+                            d[2] = bl;
+                        }
+                    }
+                }
+            }
+        }
+    }
+}
+
 }  // namespace
 
 // -------------------------------------------------------------------------------------------------
@@ -674,59 +745,37 @@ bool writeDecodedBitmap(const DecodedBitmap& bitmap, int orientation,
     }
 
     const bool writeAlpha = channels > 3 && bitmap.alpha != DecodedAlpha::None;
-    const bool premultiplied = bitmap.alpha == DecodedAlpha::PremultipliedLast;
-    const int read = writeAlpha ? 4 : 3;
-    const std::size_t stride = std::size_t(channels);
+    const AlphaMode mode = !writeAlpha ? AlphaMode::None
+                           : bitmap.alpha == DecodedAlpha::PremultipliedLast ? AlphaMode::Premultiplied
+                                                                             : AlphaMode::Straight;
 
-    for (int y = 0; y < h; ++y) {
-        const unsigned char* row = bitmap.bytes.data() + std::size_t(y) * bitmap.bytesPerRow;
-        for (int x = 0; x < w; ++x) {
-            const unsigned char* p = row + std::size_t(x) * bytesPerPixel;
-            unsigned char c[4];
-            if (bpc == 8) {
-                for (int i = 0; i < read; ++i)
-                    c[i] = p[i];
-            } else {
-                for (int i = 0; i < read; ++i) {
-                    uint16_t v;
-                    std::memcpy(&v, p + 2 * i, 2);
-                    c[i] = static_cast<unsigned char>(static_cast<int>(v * (1.0 / 257)));
-                }
-            }
-            const int dx = rotate ? h - 1 - y : x;
-            const int dy = rotate ? x : y;
-            unsigned char* d = image.data + (std::size_t(dy) * std::size_t(tw) + std::size_t(dx)) * stride;
-            if (writeAlpha) {
-                d[3] = c[3];
-                if (premultiplied) {
-                    d[0] = unpremultiply(c[0], c[3]);
-                    d[1] = unpremultiply(c[1], c[3]);
-                    d[2] = unpremultiply(c[2], c[3]);
-                    continue;
-                }
-            }
-            d[0] = c[0];
-            d[1] = c[1];
-            d[2] = c[2];
-        }
-    }
-
-    const std::size_t rowBytes = std::size_t(tw) * stride;
-    if (flipRows) {
-        for (int i = 0; i < int(th * 0.5); ++i) {
-            unsigned char* a = image.data + std::size_t(i) * rowBytes;
-            unsigned char* b = image.data + std::size_t(th - 1 - i) * rowBytes;
-            std::swap_ranges(a, a + rowBytes, b);
-        }
-    }
-    if (flipColumns) {
-        for (int y = 0; y < th; ++y) {
-            unsigned char* r = image.data + std::size_t(y) * rowBytes;
-            for (int j = 0; j < int(tw * 0.5); ++j)
-                std::swap_ranges(r + std::size_t(j) * stride, r + std::size_t(j + 1) * stride,
-                                 r + std::size_t(tw - 1 - j) * stride);
-        }
-    }
+    // Decoded (x, y) goes to (h - 1 - y, x) when turning a quarter clockwise, and the rows and
+    // then the columns of the result are mirrored when asked. All of it is one mapping, linear
+    // in x and y, so every pixel is written straight to its final place.
+    auto offsetOf = [&](long long x, long long y) {
+        long long dx = rotate ? h - 1 - y : x;
+        long long dy = rotate ? x : y;
+        if (flipRows)
+            dy = th - 1 - dy;
+        if (flipColumns)
+            dx = tw - 1 - dx;
+        return std::ptrdiff_t((dy * tw + dx) * channels);
+    };
+    const PixelMapping map{offsetOf(0, 0), offsetOf(1, 0) - offsetOf(0, 0),
+                           offsetOf(0, 1) - offsetOf(0, 0)};
+    const bool sixteen = bpc == 16;
+    if (!sixteen && mode == AlphaMode::None)
+        copyPixels<false, AlphaMode::None>(bitmap, bytesPerPixel, map, image.data);
+    else if (!sixteen && mode == AlphaMode::Straight)
+        copyPixels<false, AlphaMode::Straight>(bitmap, bytesPerPixel, map, image.data);
+    else if (!sixteen)
+        copyPixels<false, AlphaMode::Premultiplied>(bitmap, bytesPerPixel, map, image.data);
+    else if (mode == AlphaMode::None)
+        copyPixels<true, AlphaMode::None>(bitmap, bytesPerPixel, map, image.data);
+    else if (mode == AlphaMode::Straight)
+        copyPixels<true, AlphaMode::Straight>(bitmap, bytesPerPixel, map, image.data);
+    else
+        copyPixels<true, AlphaMode::Premultiplied>(bitmap, bytesPerPixel, map, image.data);
     return true;
 }
 
