@@ -587,6 +587,48 @@ TEST(StyleDocument, TooManyElementsOrBytes) {
     EXPECT_FALSE(readXmlText(big.data(), big.size(), document));
 }
 
+TEST(StyleDocument, MangledDocumentsReadSafely) {
+    // Random edits of a real document: every result reads, builds and writes without fault.
+    Catalogue catalogue;
+    EverythingMod mod;
+    ImageModCompound style("S");
+    style.addSubMod(new testmods::SetValueMod(1.0f, "Set"));
+    GrowArray<ImageMod*> list;
+    list.push(&mod);
+    list.push(&style);
+    const std::string original = documentOf(list);
+    list.numThings = 0;
+    const char pieces[] = "<>\"=/ \n\r\t&;0.5e9nanfiltermodsubmodvarattr";
+    unsigned seed = 12345;
+    auto next = [&seed] { return seed = seed * 1103515245u + 12345u, (seed >> 8) & 0xffffff; };
+    for (int round = 0; round < 3000; round++) {
+        std::string text = original;
+        int edits = 1 + next() % 8;
+        for (int e = 0; e < edits && !text.empty(); e++) {
+            size_t at = next() % text.size();
+            switch (next() % 4) {
+            case 0: text.insert(at, 1, pieces[next() % (sizeof pieces - 1)]); break;
+            case 1: text.erase(at, 1 + next() % 8); break;
+            case 2: text.insert(at, text.substr(next() % text.size(), next() % 64)); break;
+            default: text[at] = static_cast<char>(next() % 256); break;
+            }
+        }
+        ReadResult result;
+        readText(text, catalogue, result);
+        for (int i = 0; i < result.mods.numThings; i++) {
+            ImageMod& m = result.at(i);
+            for (int v = 0; v < m.variables.numThings; v++) {
+                const ImageModVariable& x = *m.variables.theArray[v];
+                ASSERT_TRUE(std::isfinite(x.value));
+                ASSERT_TRUE(std::isfinite(x.curve.hueOffset));
+                ASSERT_EQ(x.curve.table.numThings, 256);
+                ASSERT_GE(x.curve.points.numThings, 2);
+            }
+        }
+        documentOf(result.mods);
+    }
+}
+
 // ---- files ------------------------------------------------------------------------------------
 
 class StyleFiles : public ::testing::Test {
