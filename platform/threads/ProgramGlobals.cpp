@@ -22,6 +22,10 @@ constinit NeverDestroyed<LXThreadLockIOS> overlayImageLockStorage;
 
 }  // namespace
 
+// Main-thread strings, built by dynamic initialisation before the entry and freed at exit.
+const GrowString deleteChoice("Delete");
+const GrowString renameChoice("Rename");
+
 constinit LXThreadLock& renderLock = renderLockStorage.object;
 constinit LXThreadLock& borderImageLock = borderImageLockStorage.object;
 constinit LXThreadSemaphore& renderJobSemaphore = renderJobSemaphoreStorage.object;

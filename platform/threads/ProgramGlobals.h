@@ -4,10 +4,16 @@
 // initialiser); the semaphore is built by dynamic initialisation before the entry.
 #pragma once
 
+#include "engine/GrowString.h"
 #include "platform/threads/LXThreadLock.h"
 #include "platform/threads/LXThreadSemaphore.h"
 
 class ImageModderMulti;
+
+// The two entries of the style action sheet, "Delete" and "Rename" (the other program-wide
+// constant strings, emptyGrowString, variationName and remixLabel, live with GrowString).
+extern const GrowString deleteChoice;
+extern const GrowString renameChoice;
 
 // Taken once per frame around the frame's GL drawing; nothing else takes it.
 extern LXThreadLock& renderLock;

@@ -27,6 +27,8 @@ TEST(ProgramGlobals, ExistAtStartWithTheirInitialState) {
         lock->lock();
         lock->unlock();
     }
+    EXPECT_STREQ(deleteChoice.c_str(), "Delete");
+    EXPECT_STREQ(renameChoice.c_str(), "Rename");
     EXPECT_EQ(emptyGrowString.chars.numThings, 1);
     EXPECT_EQ(emptyGrowString.chars.theArray[0], '\0');
 }
