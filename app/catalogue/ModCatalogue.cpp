@@ -1,6 +1,7 @@
 #include "app/catalogue/ModCatalogue.h"
 
 #include "styles/borders/BorderList.h"
+#include "styles/MonoColorcross.h"
 
 #include "adjustments/AdjustmentFamily.h"
 #include "adjustments/ColorTemperature.h"
@@ -17,7 +18,26 @@
 #include "adjustments/ToneCurve.h"
 
 void buildStyleCatalog(GrowArray<ImageMod*>& out) {
-    (void)out;
+    // 1 1958
+    // 2 1962
+    // 3 1974
+    // 4 1983
+    // 5 Autochrome
+    out.push(new ImageModColorcross(1.0f, 0.0f));
+    // 7 Dariz
+    // 8 Instant
+    // 9 Italiano
+    // 10 Lolo
+    // 11 Magazine
+    // 12 Matte
+    out.push(new ImageModMono(1.0f, 0.0f));
+    // 14 Poolside
+    // 15 Silver
+    // 16 Skater
+    // 17 Wedding
+    // 18 Hipster
+    // 19 Plastic
+    // 20 Saloon
 }
 
 void buildAdjustmentCatalog(GrowArray<ImageMod*>& out) {
