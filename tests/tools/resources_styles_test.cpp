@@ -194,8 +194,9 @@ const ImageMod* prototype(const std::string& name) {
     return found;
 }
 
-// Every mod element names a prototype (or a compound defined earlier in the file) and every var
-// element a variable of that mod; every choice text is one of the variable's options.
+// Every mod element names a prototype (or a compound defined earlier in the file) at the
+// prototype's version, every var element a variable of that mod, every float lies within the
+// variable's limits and every choice text is one of the variable's options.
 void checkNames(const XmlNode& element, std::set<std::string>& compounds, const std::string& file,
                 bool complete, std::set<std::string>& unknown) {
     for (int i = 0; i < element.children.numThings; ++i) {
@@ -216,6 +217,10 @@ void checkNames(const XmlNode& element, std::set<std::string>& compounds, const 
             else
                 unknown.insert(name);
             continue;
+        }
+        // Shipped styles use the formulas the program builds today.
+        if (proto) {
+            EXPECT_EQ(attr(c, "version"), std::to_string(proto->version)) << file << ": " << name;
         }
         for (int k = 0; k < c.children.numThings; ++k) {
             const XmlNode& v = c.children.theArray[k];
