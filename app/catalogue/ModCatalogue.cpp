@@ -4,18 +4,25 @@
 #include "styles/MonoColorcross.h"
 
 #include "adjustments/AdjustmentFamily.h"
+#include "adjustments/BlurSharpen.h"
 #include "adjustments/ColorTemperature.h"
 #include "adjustments/ColorizeMethod.h"
 #include "adjustments/CompositeTone.h"
 #include "adjustments/ContrastSaturation.h"
+#include "adjustments/CropOutputSize.h"
 #include "adjustments/CurveAdjustments.h"
 #include "adjustments/Dye.h"
+#include "adjustments/Dynamics.h"
 #include "adjustments/ExposureAdjustments.h"
+#include "adjustments/Grain.h"
 #include "adjustments/HueRegion.h"
+#include "adjustments/RadialBlur.h"
 #include "adjustments/ShadowsHighlights.h"
 #include "adjustments/SimpleColor.h"
 #include "adjustments/SplitToneCorrection.h"
 #include "adjustments/ToneCurve.h"
+#include "adjustments/VignetteDiscolorLightLeak.h"
+#include "adjustments/Watermark.h"
 
 void buildStyleCatalog(GrowArray<ImageMod*>& out) {
     // 1 1958
@@ -44,7 +51,7 @@ void buildAdjustmentCatalog(GrowArray<ImageMod*>& out) {
     const Curve identity = identityCurve();
     const ColorRGBA red = makeColor(255.0f, 0.0f, 0.0f, 255.0f);
     const ColorRGBA black = makeColor(0.0f, 0.0f, 0.0f, 255.0f);
-    // 1 Crop/Straighten
+    out.push(new ImageModCrop());
     out.push(new ImageModExposure(1.0f));
     out.push(new ImageModContrast(1.0f, 90.0f));
     out.push(new ImageModSaturation(2, 1.0f));
@@ -52,7 +59,7 @@ void buildAdjustmentCatalog(GrowArray<ImageMod*>& out) {
     out.push(new ImageModLuminanceContrast(1.0f, 90.0f));
     out.push(new ImageModShadows(1.0f));
     out.push(new ImageModHighlights());
-    // 9 Dynamics
+    out.push(new ImageModDynamics());
     out.push(new ImageModBrightness(1.0f));
     out.push(new ImageModColorTemperature());
     out.push(new ImageModColorizeNoCurve(makeColor(127.0f, 63.0f, 0.0f, 255.0f)));
@@ -65,14 +72,14 @@ void buildAdjustmentCatalog(GrowArray<ImageMod*>& out) {
     out.push(new ImageModSplitTone(makeColor(0.0f, 24.415525f, 101.20623f, 255.0f),
                                    makeColor(255.0f, 220.66708f, 107.36842f, 255.0f), 0.0f));
     out.push(new ImageModColorBalance());
-    // 20 Vignette
-    // 21 Lightleak
-    // 22 Noise
-    // 23 Sharpen
-    // 24 Blur
-    // 25 Radial Blur
-    // 26 Watermark
-    // 27 Output Size
+    out.push(new ImageModVignette(1.0f, 50.0f, 1.0f));
+    out.push(new ImageModLightleak());
+    out.push(new ImageModNoise(25.0f, 20.0f, 0.0f));
+    out.push(new ImageModSharpen());
+    out.push(new ImageModBlur(25.0f, 100.0f));
+    out.push(new ImageModRadialBlur(0.5f, 1.0f));
+    out.push(new ImageModImageOverlay());
+    out.push(new ImageModSize());
     out.push(new ImageModSelectiveColor(makeColor(229.0f, 182.0f, 171.0f, 255.0f)));
     out.push(new ImageModColorCorrector(black, black, black, 1.0f));
     out.push(new ImageModWhiteBalance(red));
@@ -86,7 +93,7 @@ void buildAdjustmentCatalog(GrowArray<ImageMod*>& out) {
     out.push(new ImageModDye(2, red, 0.0f));
     out.push(new ImageModRGBSwap(red, makeColor(0.0f, 255.0f, 0.0f, 255.0f),
                                  makeColor(0.0f, 0.0f, 255.0f, 255.0f)));
-    // 40 Discolor
+    out.push(new ImageModDiscolor(makeColor(255.0f, 127.0f, 0.0f, 255.0f), 1.0f, 0.0f, 1.0f, 1.0f));
     out.push(new ImageModContrastAndSaturation());
 }
 

@@ -1,0 +1,312 @@
+#include "adjustments/BlurSharpen.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+const char* const kBlurDescription = "Blur the image using the selected blurring method.";
+const char* const kSharpenDescription = "Sharpen the image using the specified amount.";
+
+typedef float Lanes8 __attribute__((vector_size(32)));
+typedef float Lanes8Unaligned __attribute__((vector_size(32), aligned(4)));
+
+// Unaligned loads and stores of eight lanes (macros: a function returning the vector type would
+// change its calling convention with the instruction set).
+#define loadLanes(p) (*reinterpret_cast<const Lanes8Unaligned*>(p))
+#define storeLanes(p, v) (*reinterpret_cast<Lanes8Unaligned*>(p) = (v))
+
+// Scratch buffers reused by the calls of one thread (the contents never outlive a call).
+std::vector<float>& scratch(int which) {
+    thread_local std::vector<float> buffers[3];
+    return buffers[which];
+}
+
+float* scratchFloats(int which, std::size_t n) {
+    std::vector<float>& b = scratch(which);
+    if (b.size() < n) b.resize(n);
+    return b.data();
+}
+
+int clampIndex(int i, int n) { return i < 0 ? 0 : (i >= n ? n - 1 : i); }
+
+// One-dimensional weights of the separable methods for offsets -R..R, normalised.
+void separableWeights(int method, float f, int R, std::vector<float>& w) {
+    const float t = f + 1.0f;
+    w.resize(static_cast<std::size_t>(2 * R + 1));
+    for (int d = -R; d <= R; d++) {
+        float ad = static_cast<float>(d < 0 ? -d : d);
+        float weight;
+        if (method == 0) {
+            float u = ad / t;
+            if (u > 1.0f) {
+                weight = 0.0f;
+            } else {
+                float o = 1.0f - u;
+                if (o <= 0.0f)
+                    weight = 0.0f;
+                else if (o < 0.5f)
+                    weight = 0.5f * ((2.0f * o) * (2.0f * o));
+                else if (o >= 1.0f)
+                    weight = 1.0f;
+                else
+                    weight = 1.0f - 0.5f * ((2.0f - 2.0f * o) * (2.0f - 2.0f * o));
+            }
+        } else {
+            if (ad < f)
+                weight = 1.0f;
+            else if (ad >= t)
+                weight = 0.0f;
+            else
+                weight = t - ad;
+        }
+        w[static_cast<std::size_t>(d + R)] = weight;
+    }
+    float sum = 0.0f;
+    for (float x : w) sum += x;
+    for (float& x : w) x = x / sum;
+}
+
+// The separable Gaussian or box blur of the whole image in place, then the Mix blend.
+void separableBlur(FlexImage<float>* image, int method, float f, int R, float m) {
+    const int W = image->width, H = image->height, C = image->channels;
+    const int stride = W * C;
+    std::vector<float> w;
+    separableWeights(method, f, R, w);
+    const int n = 2 * R + 1;
+
+    // Horizontal pass into a scratch copy: each row padded with R repeated edge pixels.
+    float* pass = scratchFloats(0, static_cast<std::size_t>(stride) * H);
+    float* padded = scratchFloats(1, static_cast<std::size_t>(W + 2 * R) * C);
+    std::vector<const float*> rows(static_cast<std::size_t>(n));
+    for (int k = 0; k < n; k++) rows[k] = padded + static_cast<std::size_t>(k) * C;
+    for (int y = 0; y < H; y++) {
+        const float* src = image->data + static_cast<std::size_t>(y) * stride;
+        for (int x = -R; x < W + R; x++) {
+            const float* p = src + static_cast<std::size_t>(clampIndex(x, W)) * C;
+            float* q = padded + static_cast<std::size_t>(x + R) * C;
+            for (int c = 0; c < C; c++) q[c] = p[c];
+        }
+        weightedRowSum(rows.data(), w.data(), n, pass + static_cast<std::size_t>(y) * stride, stride);
+    }
+
+    // Vertical pass, a row of outputs at a time (each output still sums d = -R..R in order).
+    float* out = scratchFloats(2, static_cast<std::size_t>(stride));
+    for (int y = 0; y < H; y++) {
+        for (int k = 0; k < n; k++)
+            rows[k] = pass + static_cast<std::size_t>(clampIndex(y - R + k, H)) * stride;
+        weightedRowSum(rows.data(), w.data(), n, out, stride);
+        float* dst = image->data + static_cast<std::size_t>(y) * stride;
+        if (m < 1.0f) {
+            const float rest = 1.0f - m;
+            for (int i = 0; i < stride; i++)
+                dst[i] = clampSample(m * clampSample(out[i]) + rest * dst[i]);
+        } else {
+            for (int i = 0; i < stride; i++) dst[i] = clampSample(out[i]);
+        }
+    }
+}
+
+// The disc filter of the "Circle" method.
+void discBlur(FlexImage<float>* image, float f, int R, float m) {
+    const int n = 2 * R + 1;
+    const float t = f + 1.0f;
+    std::vector<float> kernel(static_cast<std::size_t>(n) * n);
+    for (int dy = -R; dy <= R; dy++)
+        for (int dx = -R; dx <= R; dx++) {
+            float v = sqrtf(static_cast<float>(dx * dx + dy * dy));
+            float weight = v < f ? 1.0f : (v >= t ? 0.0f : t - v);
+            kernel[static_cast<std::size_t>(dy + R) * n + (dx + R)] = weight;
+        }
+    float sum = 0.0f;
+    for (float x : kernel) sum += x;
+    for (float& x : kernel) x = x / sum;
+    FlexImage<float> filtered;
+    filtered.resize(image->width, image->height, image->channels);
+    if (filtered.data == nullptr) return;
+    convolveImage(*image, kernel.data(), n, n, filtered);
+    const std::size_t count = image->sampleCount();
+    const float rest = 1.0f - m;
+    for (std::size_t i = 0; i < count; i++)
+        image->data[i] = clampSample(m * filtered.data[i] + rest * image->data[i]);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+
+void weightedRowSum(const float* const* rows, const float* weights, int n, float* out,
+                    int length) {
+    int i = 0;
+    for (; i + 32 <= length; i += 32) {
+        Lanes8 a0 = {}, a1 = {}, a2 = {}, a3 = {};
+        for (int k = 0; k < n; k++) {
+            const float wk = weights[k];
+            const Lanes8 wv = {wk, wk, wk, wk, wk, wk, wk, wk};
+            const float* r = rows[k] + i;
+            a0 = a0 + wv * loadLanes(r);
+            a1 = a1 + wv * loadLanes(r + 8);
+            a2 = a2 + wv * loadLanes(r + 16);
+            a3 = a3 + wv * loadLanes(r + 24);
+        }
+        storeLanes(out + i, a0);
+        storeLanes(out + i + 8, a1);
+        storeLanes(out + i + 16, a2);
+        storeLanes(out + i + 24, a3);
+    }
+    for (; i + 8 <= length; i += 8) {
+        Lanes8 a0 = {};
+        for (int k = 0; k < n; k++) {
+            const float wk = weights[k];
+            const Lanes8 wv = {wk, wk, wk, wk, wk, wk, wk, wk};
+            a0 = a0 + wv * loadLanes(rows[k] + i);
+        }
+        storeLanes(out + i, a0);
+    }
+    for (; i < length; i++) {
+        float a = 0.0f;
+        for (int k = 0; k < n; k++) a = a + weights[k] * rows[k][i];
+        out[i] = a;
+    }
+}
+
+int blurRadius(float amount, int method, int pictureWidth, int pictureHeight, float* fOut) {
+    const float a = amount / 100.0f;
+    float f = a * a * static_cast<float>(std::max(pictureWidth, pictureHeight)) * 0.02f;
+    if (method == 0) f = f * 1.5f;
+    if (fOut != nullptr) *fOut = f;
+    if (!(f > 0.0f)) return 0;  // also a value that is not a number
+    if (f >= static_cast<float>(kMaxBlurRadius)) return kMaxBlurRadius;
+    return static_cast<int>(ceilf(f));
+}
+
+void applyBlur(const ModVariables& variables, FlexImage<float>* image, const TileContext* context) {
+    const float A = varValue(variables, 0);
+    if (A == 0.0f) return;
+    if (pixelCount(*image) == 0) return;
+    const int W = context != nullptr ? context->pictureWidth : image->width;
+    const int H = context != nullptr ? context->pictureHeight : image->height;
+    const int method = varChoice(variables, 2);
+    float f = 0.0f;
+    const int R = blurRadius(A, method, W, H, &f);
+    if (R == 0) return;
+    const float m = varValue(variables, 1) / 100.0f;
+    if (m == 0.0f || !(m == m)) return;
+    if (method == 0 || method == 1)
+        separableBlur(image, method, f, R, m);
+    else if (method == 2)
+        discBlur(image, f, R, m);
+}
+
+void convolveImage(const FlexImage<float>& source, const float* kernel, int kernelWidth,
+                   int kernelHeight, FlexImage<float>& destination) {
+    const int W = source.width, H = source.height;
+    const int cs = source.channels;
+    int cd = destination.channels == 0 ? 3 : destination.channels;
+    if (destination.data == nullptr || destination.width != W || destination.height != H ||
+        destination.channels != cd)
+        destination.resize(W, H, cd);
+    if (source.data == nullptr || destination.data == nullptr || W < 1 || H < 1 || cs < 1 ||
+        kernelWidth < 1 || kernelHeight < 1)
+        return;
+    const int common = std::min(cs, cd);
+    const int left = kernelWidth / 2, top = kernelHeight / 2;
+    const int pw = W + kernelWidth - 1, ph = H + kernelHeight - 1;
+    // The source with repeated edges around it, so every tap is a plain read.
+    std::vector<float> padded(static_cast<std::size_t>(pw) * ph * cs);
+    for (int py = 0; py < ph; py++) {
+        const float* srow = source.data + static_cast<std::size_t>(clampIndex(py - top, H)) * W * cs;
+        float* prow = padded.data() + static_cast<std::size_t>(py) * pw * cs;
+        for (int px = 0; px < pw; px++) {
+            const float* p = srow + static_cast<std::size_t>(clampIndex(px - left, W)) * cs;
+            for (int c = 0; c < cs; c++) prow[static_cast<std::size_t>(px) * cs + c] = p[c];
+        }
+    }
+    const int n = kernelWidth * kernelHeight;
+    std::vector<const float*> rows(static_cast<std::size_t>(n));
+    std::vector<float> out(static_cast<std::size_t>(W) * cs);
+    for (int y = 0; y < H; y++) {
+        for (int k = 0; k < kernelHeight; k++)
+            for (int l = 0; l < kernelWidth; l++)
+                rows[static_cast<std::size_t>(k) * kernelWidth + l] =
+                    padded.data() + (static_cast<std::size_t>(y + k) * pw + l) * cs;
+        float* drow = destination.data + static_cast<std::size_t>(y) * W * cd;
+        if (cs == cd) {
+            weightedRowSum(rows.data(), kernel, n, drow, W * cs);
+            continue;
+        }
+        weightedRowSum(rows.data(), kernel, n, out.data(), W * cs);
+        for (int x = 0; x < W; x++)
+            for (int c = 0; c < common; c++)
+                drow[static_cast<std::size_t>(x) * cd + c] = out[static_cast<std::size_t>(x) * cs + c];
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+
+ImageModBlur::ImageModBlur(float amount, float mix) : ImageMod("Blur", "") {
+    addFloatVariable(*this, "Amount", amount, 0.0f, 100.0f, 0.0f, 100.0f);
+    addFloatVariable(*this, "Mix", mix, 0.0f, 100.0f, 0.0f, 100.0f);
+    addChoiceVariable(*this, "Blur Method", {"Gaussian", "Box", "Circle"}, 0, kSubtypeStandard);
+    storeVariables();
+    description = kBlurDescription;
+}
+
+ImageModBlur::~ImageModBlur() = default;
+
+int ImageModBlur::getTileMargin(int width, int height, float) const {
+    return blurRadius(varValue(*this, 0), varChoice(*this, 2), width, height);
+}
+
+ImageMod* ImageModBlur::newInstance() const { return new ImageModBlur(25.0f, 100.0f); }
+
+void ImageModBlur::apply(FlexImage<float>* image, const TileContext* context) {
+    applyBlur(variables, image, context);
+}
+
+// ---------------------------------------------------------------------------------------------
+
+namespace {
+
+// ceil(0.5 / pixelScale); a scale that is not a positive number counts as 1.
+int sharpenRadius(float pixelScale) {
+    if (!(pixelScale > 0.0f)) pixelScale = 1.0f;
+    float r = ceilf(0.5f / pixelScale);
+    if (!(r < 1000.0f)) r = 1000.0f;
+    return static_cast<int>(r);
+}
+
+}  // namespace
+
+ImageModSharpen::ImageModSharpen() : ImageMod("Sharpen", "") {
+    addFloatVariable(*this, "Amount", 6.0f, 0.0f, 100.0f, 0.0f, 100.0f);
+    storeVariables();
+    description = kSharpenDescription;
+}
+
+ImageModSharpen::~ImageModSharpen() = default;
+
+int ImageModSharpen::getTileMargin(int, int, float pixelScale) const {
+    return sharpenRadius(pixelScale);
+}
+
+ImageMod* ImageModSharpen::newInstance() const { return new ImageModSharpen(); }
+
+void ImageModSharpen::apply(FlexImage<float>* image, const TileContext* context) {
+    const int r = sharpenRadius(context != nullptr ? context->pixelScale : image->pixelScale);
+    const float a = varValue(*this, 0) / 100.0f;
+    if (a == 0.0f) return;
+    if (pixelCount(*image) == 0) return;
+    const int n = 2 * r + 1;
+    std::vector<float> kernel(static_cast<std::size_t>(n) * n, -1.0f);
+    kernel[static_cast<std::size_t>(r) * n + r] = static_cast<float>(n * n - 1);
+    FlexImage<float> filtered;
+    filtered.resize(image->width, image->height, image->channels);
+    if (filtered.data == nullptr) return;
+    convolveImage(*image, kernel.data(), n, n, filtered);
+    const std::size_t count = image->sampleCount();
+    for (std::size_t i = 0; i < count; i++)
+        image->data[i] = clampSample(image->data[i] + a * filtered.data[i]);
+}

@@ -1,0 +1,28 @@
+// Grain: film grain from a smooth lattice value noise laid over the whole picture, in four
+// generations selected by the mod's version. valueNoise is also the noise of Discolor.
+#pragma once
+
+#include "adjustments/AdjustmentFamily.h"
+
+// Variables: "Amount" (0..100), "Scale" (0..100), "Offset" (not clamped). Version 4 from the
+// constructor; newInstance keeps the version of the object it is made from.
+class ImageModNoise : public ImageMod {
+public:
+    ImageModNoise(float amount, float scale, float offset);
+    ~ImageModNoise() override;
+    ImageMod* newInstance() const override;
+    void apply(FlexImage<float>* image, const TileContext* context = nullptr) override;
+};
+
+// Reads the mod's version and its first three values (Amount, Scale, Offset). Pixel positions
+// are whole-picture positions from the context (origin 0, 0 and the image's width without one).
+void applyNoise(const ImageMod& noise, FlexImage<float>* image, const TileContext* context = nullptr);
+
+// Two-dimensional value noise in -1..1 with a cosine ease between the lattice points; equals the
+// lattice value at integer coordinates. Callers pass coordinates of 0 or more; coordinates beyond
+// the int range are held at its end.
+float valueNoise(float x, float y);
+
+// The integer part of x (truncation toward zero), held to the int range; 0 for a value that is
+// not a number.
+int truncateToInt(double x);

@@ -1,0 +1,23 @@
+// Watermark: an image file (a logo) scaled in proportion to the picture, placed at one of nine
+// anchors and blended with an opacity and the file's own alpha. The scaled overlay is cached in
+// the mod; the whole apply runs under the program-wide overlayImageLock.
+#pragma once
+
+#include "adjustments/AdjustmentFamily.h"
+
+// Variables: "File" (extensions png, tif, tiff, jpg, jpeg), "Anchor" (nine options), "Offset"
+// (0..100, half-percents of the shorter side), "Scale" (0..100, percent), "Opacity" (0..1).
+class ImageModImageOverlay : public ImageMod {
+public:
+    FlexImage<unsigned char>* overlayImage = nullptr;  // the loaded, scaled overlay (owned)
+    GrowString overlayPath;                            // the path it was loaded from
+
+    ImageModImageOverlay();
+    ~ImageModImageOverlay() override;
+    ImageMod* newInstance() const override;
+    void apply(FlexImage<float>* image, const TileContext* context = nullptr) override;
+};
+
+// True when the path names a regular file whose extension (after the last dot of the file name,
+// compared without regard to case) is one of the file variable's options.
+bool isAllowedOverlayFile(const ImageModVariable& fileVariable, const char* path);
