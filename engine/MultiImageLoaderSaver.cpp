@@ -657,7 +657,9 @@ MultiImageLoaderSaverMetadata* readImageMetadata(const char* path, int* orientat
     try {
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wdeprecated-declarations"
-        auto image = Exiv2::ImageFactory::open(std::string(path), false);
+        // Always a plain file: a path is never taken as a web address, "-" or a data URI.
+        Exiv2::BasicIo::AutoPtr io(new Exiv2::FileIo(std::string(path)));
+        auto image = Exiv2::ImageFactory::open(io);
 #pragma GCC diagnostic pop
         if (image.get() == nullptr)
             return nullptr;

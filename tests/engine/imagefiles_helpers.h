@@ -90,7 +90,8 @@ inline void editMetadata(const std::string& path, const std::function<void(Exiv2
     delete readImageMetadata("", &unused);  // lets the loader set exiv2 up first, as in the program
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wdeprecated-declarations"
-    auto image = Exiv2::ImageFactory::open(path, false);
+    Exiv2::BasicIo::AutoPtr io(new Exiv2::FileIo(path));
+    auto image = Exiv2::ImageFactory::open(io);
 #pragma GCC diagnostic pop
     image->readMetadata();
     edit(*image);

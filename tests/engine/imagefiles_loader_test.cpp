@@ -385,6 +385,30 @@ TEST(ImageFilesLoader, OrientationEntriesAreRemovedAndTheRestIsKept) {
     EXPECT_LT(std::abs(int(pixelAt(image, 23, 15)[0]) - 230), 8);
 }
 
+TEST(ImageFilesLoader, FileNamesThatLookLikeStreamsAreReadAsFiles) {
+    // "-" and "http:" are only names here: metadata comes from the file, never from standard
+    // input or the network.
+    ScratchDir dir;
+    FlexImage<unsigned char> source;
+    fillPattern(source, 4, 3, 3);
+    struct RestoreFolder {
+        std::filesystem::path previous = std::filesystem::current_path();
+        ~RestoreFolder() { std::filesystem::current_path(previous); }
+    } restore;
+    std::filesystem::current_path(dir.path());
+    // The folder "http:" holds "127.0.0.1:9/p.png": were the name taken as an address, it
+    // would point at this machine's discard port, never outside.
+    std::filesystem::create_directories("http:/127.0.0.1:9");
+    for (const std::string path : {"-", "http://127.0.0.1:9/p.png"}) {
+        SCOPED_TRACE(path);
+        ASSERT_TRUE(savePngFile(source, path.c_str()));
+        setOrientation(path, 6);
+        FlexImage<unsigned char> image;
+        EXPECT_TRUE(load(path, image));
+        EXPECT_EQ(image.width, 3);  // turned: the orientation was read from the file
+    }
+}
+
 TEST(ImageFilesLoader, MetadataCloneIsADeepCopy) {
     const std::string withIcc = systemTestImage("icc-profile.jpeg");
     if (!std::filesystem::exists(withIcc))
