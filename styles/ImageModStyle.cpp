@@ -2,14 +2,18 @@
 
 #include <cmath>
 
+#include "adjustments/BlurSharpen.h"
 #include "adjustments/ColorizeMethod.h"
 #include "adjustments/ContrastSaturation.h"
 #include "adjustments/CurveAdjustments.h"
 #include "adjustments/Dye.h"
 #include "adjustments/ExposureAdjustments.h"
+#include "adjustments/Grain.h"
+#include "adjustments/RadialBlur.h"
 #include "adjustments/ShadowsHighlights.h"
 #include "adjustments/SimpleColor.h"
 #include "adjustments/SplitToneCorrection.h"
+#include "adjustments/VignetteDiscolorLightLeak.h"
 #include "engine/ColorSpace.h"
 
 ImageModStyle::ImageModStyle(const char* typeName, const char* displayName,
@@ -45,9 +49,14 @@ int lookBlurMargin(float b, int width, int height) {
     float f = static_cast<float>(static_cast<double>(b) * 0.01);
     float m = static_cast<float>(std::max(width, height));
     float r = ceilf(m * f * f * 0.03f);
-    if (!(r > 0.0f)) return 0;
-    if (r > 1.0e9f) return 1000000000;
-    return static_cast<int>(r);
+    int margin = 0;
+    if (r > 1.0e9f)
+        margin = 1000000000;
+    else if (r > 0.0f)
+        margin = static_cast<int>(r);
+    // The blur the step builds never reads further than its own radius.
+    ImageModBlur step(b, 100.0f);
+    return std::max(margin, step.getTileMargin(width, height, 1.0f));
 }
 
 int lookRadialBlurMargin(float r, int width, int height) {
@@ -56,9 +65,13 @@ int lookRadialBlurMargin(float r, int width, int height) {
     float m = static_cast<float>(std::max(width, height));
     float t = static_cast<float>(static_cast<double>(m) * (1.0 / 1200.0) * static_cast<double>(s)) +
               1.0f;
-    if (!(t > 0.0f)) return 0;
-    if (t > 1.0e9f) return 1000000000;
-    return static_cast<int>(t);
+    int margin = 0;
+    if (t > 1.0e9f)
+        margin = 1000000000;
+    else if (t > 0.0f)
+        margin = static_cast<int>(t);
+    ImageModRadialBlur step(r, 1.0f);
+    return std::max(margin, step.getTileMargin(width, height, 1.0f));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -141,6 +154,36 @@ void rgbSwapStep(FlexImage<float>* tile, const ColorRGBA& red, const ColorRGBA& 
 void shadowsStep(FlexImage<float>* tile, float amount) {
     ImageModShadows step(amount);
     applyShadows(step, tile);
+}
+
+void vignetteStep(FlexImage<float>* tile, const TileContext* context, float amount,
+                  float sharpness, float radius) {
+    ImageModVignette step(amount, sharpness, radius);
+    applyVignette(step.variables, tile, context);
+}
+
+void noiseStep(FlexImage<float>* tile, const TileContext* context, float amount, float scale,
+               float offset, int version) {
+    ImageModNoise step(amount, scale, offset);
+    step.version = version;
+    applyNoise(step, tile, context);
+}
+
+void blurStep(FlexImage<float>* tile, const TileContext* context, float amount, float mix) {
+    ImageModBlur step(amount, mix);
+    applyBlur(step.variables, tile, context);
+}
+
+void radialBlurStep(FlexImage<float>* tile, const TileContext* context, float amount,
+                    float radius) {
+    ImageModRadialBlur step(amount, radius);
+    applyRadialBlur(step.variables, tile, context);
+}
+
+void discolorStep(FlexImage<float>* tile, const TileContext* context, const ColorRGBA& color,
+                  float amount, float offset, float scale, float stretch) {
+    ImageModDiscolor step(color, amount, offset, scale, stretch);
+    applyDiscolor(step, tile, context);
 }
 
 ColorRGBA colorWithHue(ColorRGBA color, float hue) {

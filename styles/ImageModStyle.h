@@ -87,7 +87,8 @@ inline float phaseInDouble(double k, float variation, double c) {
 int lookBlurMargin(float b, int width, int height);
 
 // Margin of a Radial Blur step of amount r: s = r * 45 (float); the integer part of
-// (M * (1/1200) * s in double, rounded to float) + 1. 0 when r is not finite.
+// (M * (1/1200) * s in double, rounded to float) + 1; never smaller than the temporary radial
+// blur's own margin. 0 when r is not finite.
 int lookRadialBlurMargin(float r, int width, int height);
 
 // ---------------------------------------------------------------------------------------------
@@ -129,6 +130,23 @@ void rgbSwapStep(FlexImage<float>* tile, const ColorRGBA& red, const ColorRGBA& 
                  const ColorRGBA& blue);
 // ImageModShadows (version 2 from its constructor) through applyShadows.
 void shadowsStep(FlexImage<float>* tile, float amount);
+
+// The steps that take the look's TileContext (null stays null).
+
+// ImageModVignette through applyVignette.
+void vignetteStep(FlexImage<float>* tile, const TileContext* context, float amount,
+                  float sharpness, float radius);
+// ImageModNoise with its version then set to the given generation, through applyNoise.
+void noiseStep(FlexImage<float>* tile, const TileContext* context, float amount, float scale,
+               float offset, int version);
+// ImageModBlur (Gaussian, from its constructor) through applyBlur.
+void blurStep(FlexImage<float>* tile, const TileContext* context, float amount, float mix);
+// ImageModRadialBlur through applyRadialBlur.
+void radialBlurStep(FlexImage<float>* tile, const TileContext* context, float amount,
+                    float radius);
+// ImageModDiscolor through applyDiscolor.
+void discolorStep(FlexImage<float>* tile, const TileContext* context, const ColorRGBA& color,
+                  float amount, float offset, float scale, float stretch);
 
 // The colour with its hue replaced by the given degrees (saturation and value kept).
 ColorRGBA colorWithHue(ColorRGBA color, float hue);
