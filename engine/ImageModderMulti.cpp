@@ -20,7 +20,7 @@ ImageModderMulti::ImageModderMulti(bool cache, bool runThreaded, int tiles, floa
 ImageModderMulti::~ImageModderMulti() {
     // A threaded render may still run: wait for it and join its worker before freeing anything.
     busy->wait();
-    if (worker.joinable()) worker.join();
+    joinWorker();
     busy->signal();
     deleteModList(clones);
     mods.freeArray();
@@ -60,7 +60,7 @@ void ImageModderMulti::render(const GrowArray<ImageMod*>& modList, FlexImage<uns
                               int requestTag, int requestContextTag) {
     busy->wait();
     // The previous threaded request has released busy as its worker's last step.
-    if (worker.joinable()) worker.join();
+    joinWorker();
     source = picture;
     GrowArray<ImageMod*> requested = modList;  // the caller may reuse its list at once
     prepare(requested, requestTag, requestContextTag);
@@ -75,6 +75,9 @@ void ImageModderMulti::render(const GrowArray<ImageMod*>& modList, FlexImage<uns
     renderJobSlot = this;
     ThreadObject* job = new ThreadObject(imageModderThreadMain, nullptr, nullptr, priority);
     try {
+        // The worker may finish before the assignment below does: a next request on another
+        // thread then waits for workerMutex before it joins.
+        std::lock_guard<std::mutex> hold(workerMutex);
         worker = std::thread([job] {
             job->runTasks();
             delete job;
@@ -87,6 +90,11 @@ void ImageModderMulti::render(const GrowArray<ImageMod*>& modList, FlexImage<uns
         renderTiles(source);
         busy->signal();
     }
+}
+
+void ImageModderMulti::joinWorker() {
+    std::lock_guard<std::mutex> hold(workerMutex);
+    if (worker.joinable()) worker.join();
 }
 
 void imageModderThreadMain() {

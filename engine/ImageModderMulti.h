@@ -76,7 +76,10 @@ public:
     void renderTile(int index);
 
 private:
+    void joinWorker();
+
     std::thread worker;               // the last threaded request's worker (joined before the next)
+    std::mutex workerMutex;           // guards worker: its start and its join may be on two threads
     std::mutex* tileMutex = nullptr;  // the grids' mutex of the running tiled pass
 };
 

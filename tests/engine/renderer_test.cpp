@@ -276,6 +276,26 @@ TEST_F(StageCache, CompoundsOfAmountOneKeepTheStageOfTheirLeadingChildren) {
     EXPECT_TRUE(lastMatches);
 }
 
+TEST_F(StageCache, AChangedFileVariableDropsTheStageAfterIt) {
+    // A watermark-like mod whose file path is a variable: a new file must not reuse a stage
+    // stored after the old one.
+    AddMod overlay(1.0f, nullptr, "Overlay");
+    ImageModVariable file("File");
+    file.kind = kVariableFile;
+    file.path.assign("/pictures/one.png");
+    overlay.addVariable(file);
+    GrowArray<ImageMod*> list = listOf({&a, &overlay, &c});
+    renderAndCheck(list);
+    c.variables[0]->value = 6.0f;
+    renderAndCheck(list);
+    ASSERT_EQ(renderer.cachedStage, 1);
+    overlay.variables[1]->path.assign("/pictures/two.png");
+    c.variables[0]->value = 7.0f;
+    renderAndCheck(list);
+    EXPECT_EQ(renderer.cachedStage, 0);  // only the stage after A survives
+    EXPECT_EQ(nc.load(), cells);
+}
+
 // Tiled renders equal the whole picture run as one image, for neighbourhood mods whose margins
 // add up along a chain, also inside a compound whose Amount is not 1.
 TEST(Renderer, TiledEqualsWholePicture) {
@@ -410,6 +430,22 @@ TEST(Renderer, ThreadedRequestsWaitForTheHandOff) {
     EXPECT_TRUE(other.takeResult(&tag));
     EXPECT_EQ(tag, 2);
     EXPECT_EQ(second->data[5], 50);
+}
+
+TEST(Renderer, ThreadedRequestsFromTwoThreadsTakeTurns) {
+    testmods::SetValueMod set(60.0f);
+    GrowArray<ImageMod*> list = listOf({&set});
+    ImageModderMulti renderer(true, true, 16, 0.5f);
+    Picture first(makeNoisePicture(40, 30)), second(makeNoisePicture(40, 30));
+    auto requests = [&](FlexImage<unsigned char>* picture) {
+        for (int i = 0; i < 20; i++) renderer.render(list, picture, i, 0);
+    };
+    std::thread other(requests, second.get());
+    requests(first.get());
+    other.join();
+    renderer.waitUntilDone();
+    EXPECT_EQ(first->data[7], 60);
+    EXPECT_EQ(second->data[7], 60);
 }
 
 TEST(Renderer, DestructionWaitsForARunningRender) {
