@@ -568,15 +568,18 @@ void copyPixels(const DecodedBitmap& b, std::size_t bytesPerPixel, const PixelMa
             for (int y = y0; y < y1; ++y) {
                 const unsigned char* p = b.bytes.data() + std::size_t(y) * b.bytesPerRow +
                                          std::size_t(x0) * bytesPerPixel;
-                unsigned char* d = data + map.origin + std::ptrdiff_t(y) * map.stepY +
-                                   std::ptrdiff_t(x0) * map.stepX;
+                // Offsets rather than a moving pointer: a mirrored row runs backwards, and a
+                // pointer stepped past its first pixel would leave the buffer.
+                const std::ptrdiff_t rowStart = map.origin + std::ptrdiff_t(y) * map.stepY;
                 if constexpr (!Sixteen && Mode == AlphaMode::None) {
                     if (bytesPerPixel == 3 && map.stepX == 3) {  // RGB into RGB, not mirrored
-                        std::memcpy(d, p, std::size_t(x1 - x0) * 3);
+                        std::memcpy(data + rowStart + std::ptrdiff_t(x0) * 3, p,
+                                    std::size_t(x1 - x0) * 3);
                         continue;
                     }
                 }
-                for (int x = x0; x < x1; ++x, p += bytesPerPixel, d += map.stepX) {
+                for (int x = x0; x < x1; ++x, p += bytesPerPixel) {
+                    unsigned char* d = data + (rowStart + std::ptrdiff_t(x) * map.stepX);
                     const unsigned char r = component<Sixteen>(p, 0);
                     const unsigned char g = component<Sixteen>(p, 1);
                     const unsigned char bl = component<Sixteen>(p, 2);
