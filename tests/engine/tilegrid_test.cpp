@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <random>
 #include <vector>
@@ -220,6 +221,34 @@ TEST(TileGrid, NoTileIsWrittenWhileAReaderIsUntakenInRandomOrders) {
         for (int round = 0; round < 20; round++) {
             std::shuffle(order.begin(), order.end(), random);
             ASSERT_TRUE(takesSeeOnlyOriginalPixels(s.w, s.h, s.tile, s.m, order));
+        }
+    }
+}
+
+TEST(TileGrid, NoTileIsWrittenWhileAReaderIsUntakenOverManySizes) {
+    // Every (width, tile, margin) of a wide range, in a random order and in the order that
+    // takes the last column first (the shifted tile reaches furthest back).
+    std::mt19937 random(99);
+    const int tiles[] = {7, 16, 50, 100, 256};
+    const int margins[] = {0, 1, 10, 33, 50, 99, 125, 130, 150};
+    for (int W = 1; W <= 1100; W += (W < 30 ? 1 : 29)) {
+        for (int tile : tiles) {
+            for (int m : margins) {
+                SCOPED_TRACE(testing::Message() << "W " << W << " tile " << tile << " m " << m);
+                FlexImage<unsigned char> probe;
+                probe.width = W;
+                probe.height = 3;
+                TileGrid geometry;
+                geometry.setup(&probe, tile, m);
+                std::vector<int> order(geometry.cellCount());
+                for (int i = 0; i < geometry.cellCount(); i++) order[i] = i;
+                std::shuffle(order.begin(), order.end(), random);
+                ASSERT_TRUE(takesSeeOnlyOriginalPixels(W, 3, tile, m, order));
+                std::reverse(order.begin(), order.end());
+                ASSERT_TRUE(takesSeeOnlyOriginalPixels(W, 3, tile, m, order));
+                std::sort(order.begin(), order.end(), std::greater<int>());
+                ASSERT_TRUE(takesSeeOnlyOriginalPixels(W, 3, tile, m, order));
+            }
         }
     }
 }
