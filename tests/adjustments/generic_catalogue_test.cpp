@@ -8,6 +8,8 @@
 
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "engine/ImageModderMulti.h"
 #include "engine/StyleDocument.h"
@@ -241,10 +243,24 @@ TEST(AdjustmentCatalogue, HostileValuesGiveFiniteSamples) {
 
 TEST(AdjustmentCatalogue, TiledRendersMatchTheWholePictureForOneAndEightThreads) {
     const int width = 97, height = 61;
+    // Every case at its typical setting, and once more with each option of each choice.
+    std::vector<std::pair<std::unique_ptr<ImageMod>, std::string>> configs;
     for (const Case& c : cases()) {
-        SCOPED_TRACE(c.typeName);
-        auto mod = freshMod(c);
-        c.typical(*mod);
+        auto typical = freshMod(c);
+        c.typical(*typical);
+        for (int index = 0; index < typical->variables.numThings; index++) {
+            const ImageModVariable& v = var(*typical, index);
+            if (v.kind != kVariableChoice) continue;
+            for (int option = 1; option < v.options.numThings; option++) {
+                std::unique_ptr<ImageMod> m(cloneMod(*typical));
+                var(*m, index).choiceIndex = option;
+                configs.emplace_back(std::move(m), std::string(c.typeName) + " option " + std::to_string(option));
+            }
+        }
+        configs.emplace_back(std::move(typical), c.typeName);
+    }
+    for (auto& [mod, what] : configs) {
+        SCOPED_TRACE(what);
         // Whole picture, no context.
         FlexImage<unsigned char> original;
         fillPicture(original, width, height);
