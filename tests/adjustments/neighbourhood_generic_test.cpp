@@ -1,0 +1,340 @@
+// Properties every neighbourhood, position and output adjustment of the catalogue must have: the
+// class table, neutral strength leaves a tile bit-identical, hostile values give finite samples,
+// renders with tiles of 64, 100 and 256 give the bytes of one whole-picture tile (odd sizes,
+// insets and 12-megapixel pictures included), 1 and 8 threads agree, copies compare equal and a
+// style document restores the mod.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <memory>
+#include <string>
+
+#include "adjustments/NeighbourhoodCases.h"
+#include "engine/ImageModderMulti.h"
+#include "engine/StyleDocument.h"
+#include "platform/threads/TilePool.h"
+
+using adjcases::allFinite;
+using adjcases::fillTestTile;
+using adjcases::prototype;
+using adjcases::sameSamples;
+using nbcases::Case;
+using nbcases::cases;
+
+namespace {
+
+std::unique_ptr<ImageMod> freshMod(const char* typeName) {
+    const ImageMod* proto = prototype(typeName);
+    EXPECT_NE(proto, nullptr) << typeName;
+    return std::unique_ptr<ImageMod>(proto ? proto->newInstance() : nullptr);
+}
+
+// A photo-like picture: smooth gradients with texture, so blurs and grain have something to act
+// on everywhere.
+void fillPicture(FlexImage<unsigned char>& picture, int width, int height) {
+    picture.resize(width, height, 3);
+    for (int y = 0; y < height; y++)
+        for (int x = 0; x < width; x++) {
+            unsigned char* p = picture.data + (static_cast<size_t>(y) * width + x) * 3;
+            p[0] = static_cast<unsigned char>((x * 255) / (width - 1));
+            p[1] = static_cast<unsigned char>((y * 255) / (height - 1));
+            p[2] = static_cast<unsigned char>(((x / 7 + y / 5) % 2) * 180 + (x * y) % 61);
+        }
+}
+
+// Renders the mod over the picture with the given tile size (a size beyond the picture gives one
+// whole-picture tile).
+void renderWith(ImageMod& mod, FlexImage<unsigned char>& picture, int tileSize) {
+    GrowArray<ImageMod*> list;
+    list.push(&mod);
+    ImageModderMulti renderer(false, false, tileSize, 0.5f);
+    renderer.render(list, &picture, 0, 0);
+}
+
+void expectTileInvariance(ImageMod& mod, int width, int height, const int insets[4]) {
+    FlexImage<unsigned char> whole;
+    fillPicture(whole, width, height);
+    for (int k = 0; k < 4; k++) whole.insets[k] = insets[k];
+    renderWith(mod, whole, 1 << 20);
+    for (int tileSize : {64, 100, 256}) {
+        FlexImage<unsigned char> tiled;
+        fillPicture(tiled, width, height);
+        for (int k = 0; k < 4; k++) tiled.insets[k] = insets[k];
+        renderWith(mod, tiled, tileSize);
+        size_t first = 0;
+        while (first < whole.sampleCount() && whole.data[first] == tiled.data[first]) first++;
+        EXPECT_EQ(first, whole.sampleCount())
+            << mod.typeName.c_str() << " " << width << "x" << height << " tile " << tileSize
+            << ": first difference at pixel (" << (first / 3) % width << ", " << (first / 3) / width
+            << ")";
+    }
+}
+
+std::vector<float> hostileFloats(const ImageModVariable& v) {
+    std::vector<float> raw = {0.0f, -1.0f, -1e6f, 1e6f, 1e30f, -1e30f, 0.5f, 1.0f,
+                              1.99999f, 2.0f, 100.0f, v.min, v.max, 1e-30f};
+    std::vector<float> out;
+    for (float x : raw) {
+        if (v.clampMin && x < v.min) x = v.min;
+        if (v.clampMax && x > v.max) x = v.max;
+        out.push_back(x);
+    }
+    return out;
+}
+
+}  // namespace
+
+TEST(NeighbourhoodCatalogue, ClassTableAndCatalogueOrder) {
+    struct Row {
+        const char* type;
+        const char* display;
+        int version;
+        int position;  // in the adjustment list, counted from 1
+        const char* variables;
+    };
+    const Row rows[] = {
+        {"Crop/Straighten", "Crop/Straighten", 1, 1, "Straighten cp0 cp1 cp2 cp3 Aspect Apply Cancel"},
+        {"Dynamics", "Dynamics", 1, 9, "Amount Radius Method"},
+        {"Vignette", "Vignette", 1, 20, "Amount Sharpness Radius"},
+        {"Lightleak", "Lightleak", 1, 21, "Amount Variation"},
+        {"Noise", "Grain", 4, 22, "Amount Scale Offset"},
+        {"Sharpen", "Sharpen", 1, 23, "Amount"},
+        {"Blur", "Blur", 1, 24, "Amount Mix Blur Method"},
+        {"Radial Blur", "Circular Blur", 1, 25, "Amount Falloff Radius Blur Method"},
+        {"Watermark", "Watermark", 1, 26, "File Anchor Offset Scale Opacity"},
+        {"Output Size", "Constrain Size", 1, 27, "Width Height Maximum Side Quality"},
+        {"Discolor", "Discolor", 1, 40, "Amount Offset Color Scale Stretch"},
+    };
+    const GrowArray<ImageMod*>& all = allModPrototypes();
+    int firstAdjustment = -1;
+    for (int i = 0; i < all.numThings; i++)
+        if (all.theArray[i]->typeName.equals(GrowString("Crop/Straighten"))) {
+            firstAdjustment = i;
+            break;
+        }
+    ASSERT_GE(firstAdjustment, 0);
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.type);
+        ASSERT_LT(firstAdjustment + row.position - 1, all.numThings);
+        const ImageMod* proto = all.theArray[firstAdjustment + row.position - 1];
+        EXPECT_STREQ(proto->typeName.c_str(), row.type);
+        std::unique_ptr<ImageMod> mod(proto->newInstance());
+        EXPECT_STREQ(mod->displayName.c_str(), row.display);
+        EXPECT_EQ(mod->version, row.version);
+        EXPECT_EQ(mod->getModKind(), kModAdjustment);
+        EXPECT_GT(mod->description.length(), 10);
+        std::string names;
+        for (int i = 0; i < mod->variables.numThings; i++)
+            names += (i ? " " : "") + std::string(mod->variables.theArray[i]->name.c_str());
+        EXPECT_EQ(names, row.variables);
+        ASSERT_EQ(mod->storedVariables.numThings, mod->variables.numThings);
+        for (int i = 0; i < mod->variables.numThings; i++) {
+            const ImageModVariable& cur = *mod->variables.theArray[i];
+            const ImageModVariable& st = *mod->storedVariables.theArray[i];
+            EXPECT_TRUE(cur.equals(st)) << cur.name.c_str();
+            EXPECT_EQ(cur.showScaled, st.showScaled);
+            EXPECT_EQ(cur.subtype, st.subtype);
+            EXPECT_EQ(cur.visible, st.visible);
+        }
+    }
+}
+
+TEST(NeighbourhoodCatalogue, NeutralStrengthLeavesTheTileBitIdentical) {
+    TileContext context;
+    context.pictureWidth = 3001;
+    context.pictureHeight = 1999;
+    context.tileX = 640;
+    context.tileY = 1200;
+    context.insets[0] = 40;
+    context.insets[3] = 17;
+    for (const Case& c : cases()) {
+        for (int version : {1, 2, 3, 4, 5}) {
+            SCOPED_TRACE(std::string(c.typeName) + " version " + std::to_string(version));
+            auto mod = freshMod(c.typeName);
+            ASSERT_TRUE(mod);
+            mod->version = version;
+            c.typical(*mod);
+            c.neutral(*mod);
+            for (const TileContext* ctx : {static_cast<const TileContext*>(nullptr),
+                                           static_cast<const TileContext*>(&context)}) {
+                for (int channels : {3, 4}) {
+                    FlexImage<float> tile, before;
+                    fillTestTile(tile, 23, 9, channels);
+                    tile.data[10] = -3.5f;
+                    tile.data[11] = 260.25f;
+                    tile.data[12] = 255.5f;
+                    copyImage(before, tile, true);
+                    mod->apply(&tile, ctx);
+                    EXPECT_TRUE(sameSamples(tile, before));
+                }
+            }
+        }
+    }
+}
+
+TEST(NeighbourhoodCatalogue, TypicalAndStrongestSettingsChangeThePicture) {
+    for (const Case& c : cases()) {
+        for (auto setting : {c.typical, c.strongest}) {
+            SCOPED_TRACE(c.typeName);
+            auto mod = freshMod(c.typeName);
+            setting(*mod);
+            FlexImage<float> tile, before;
+            fillTestTile(tile, 41, 29);
+            copyImage(before, tile, true);
+            mod->apply(&tile, nullptr);
+            EXPECT_FALSE(sameSamples(tile, before));
+            EXPECT_TRUE(allFinite(tile));
+        }
+    }
+}
+
+TEST(NeighbourhoodCatalogue, HostileValuesGiveFiniteInRangeSamples) {
+    // A tile far inside a large picture, a degenerate content area (insets wider than the
+    // picture), and no context at all.
+    TileContext inside;
+    inside.pictureWidth = 6000;
+    inside.pictureHeight = 4000;
+    inside.tileX = 3000;
+    inside.tileY = 2000;
+    TileContext degenerate;
+    degenerate.pictureWidth = 30;
+    degenerate.pictureHeight = 20;
+    degenerate.insets[0] = degenerate.insets[1] = 20;
+    degenerate.insets[2] = degenerate.insets[3] = 10;
+    TileContext thin = degenerate;
+    thin.insets[0] = thin.insets[1] = 15;  // content width exactly 0
+    const TileContext* contexts[] = {nullptr, &inside, &degenerate, &thin};
+    for (const Case& c : cases()) {
+        auto typical = freshMod(c.typeName);
+        c.typical(*typical);
+        for (int version : {1, 2, 3, 4, 5}) {
+            typical->version = version;
+            for (int index = 0; index < typical->variables.numThings; index++) {
+                const ImageModVariable& v = *typical->variables.theArray[index];
+                std::vector<std::function<void(ImageModVariable&)>> settings;
+                if (v.kind == kVariableFloat)
+                    for (float x : hostileFloats(v)) settings.push_back([x](ImageModVariable& w) { w.value = x; });
+                else if (v.kind == kVariableChoice)
+                    for (int k = -1; k <= v.options.numThings + 1; k++)
+                        settings.push_back([k](ImageModVariable& w) { w.choiceIndex = k; });
+                else if (v.kind == kVariableColor)
+                    for (ColorRGBA col : {ColorRGBA{0, 0, 0, 0}, ColorRGBA{1e6f, -1e6f, 127.5f, 255}})
+                        settings.push_back([col](ImageModVariable& w) { w.color = col; });
+                for (auto& set : settings) {
+                    std::unique_ptr<ImageMod> mod(cloneMod(*typical));
+                    set(*mod->variables.theArray[index]);
+                    for (const TileContext* ctx : contexts) {
+                        FlexImage<float> tile;
+                        fillTestTile(tile, 19, 14);
+                        mod->apply(&tile, ctx);
+                        bool inRange = true;
+                        for (size_t i = 0; i < tile.sampleCount(); i++)
+                            if (!(tile.data[i] >= -0.001f && tile.data[i] <= 255.001f)) inRange = false;
+                        EXPECT_TRUE(allFinite(tile) && inRange)
+                            << c.typeName << " version " << version << " variable " << index
+                            << " value " << mod->variables.theArray[index]->value << " choice "
+                            << mod->variables.theArray[index]->choiceIndex;
+                    }
+                }
+            }
+        }
+    }
+}
+
+TEST(NeighbourhoodCatalogue, TilesOf64And100And256GiveTheWholePictureOnOddAndEvenSizes) {
+    setTilePoolThreads(8);
+    const int noInsets[4] = {0, 0, 0, 0};
+    const int border[4] = {31, 30, 17, 44};  // a photo inside a border of odd widths
+    for (const Case& c : cases()) {
+        auto mod = freshMod(c.typeName);
+        c.typical(*mod);
+        expectTileInvariance(*mod, 1000, 750, noInsets);
+        expectTileInvariance(*mod, 1001, 751, noInsets);
+        expectTileInvariance(*mod, 1001, 751, border);
+    }
+    setTilePoolThreads(0);
+}
+
+TEST(NeighbourhoodCatalogue, TiledRenderAt12MegapixelsGivesTheWholePicture) {
+    setTilePoolThreads(8);
+    const int noInsets[4] = {0, 0, 0, 0};
+    struct Run {
+        const char* type;
+        std::function<void(ImageMod&)> set;
+    };
+    const Run runs[] = {
+        {"Blur", [](ImageMod& m) { nbcases::setValue(m, 0, 35.36f); }},  // radius 15
+        {"Radial Blur", [](ImageMod& m) { nbcases::setValue(m, 0, 0.2f); }},
+        {"Noise", [](ImageMod& m) { nbcases::setValue(m, 0, 30.0f); }},
+    };
+    for (const Run& run : runs) {
+        auto mod = freshMod(run.type);
+        run.set(*mod);
+        expectTileInvariance(*mod, 4000, 3000, noInsets);
+    }
+    setTilePoolThreads(0);
+}
+
+TEST(NeighbourhoodCatalogue, WholePictureRenderEqualsThePlainApply) {
+    // Without insets the context of a single whole tile changes nothing: the renderer's result is
+    // the byte form of apply without a context. One and eight threads give the same bytes.
+    const int width = 203, height = 151;
+    for (const Case& c : cases()) {
+        SCOPED_TRACE(c.typeName);
+        auto mod = freshMod(c.typeName);
+        c.typical(*mod);
+        FlexImage<unsigned char> original;
+        fillPicture(original, width, height);
+        FlexImage<float> plain;
+        plain.resize(width, height, 3);
+        for (size_t i = 0; i < plain.sampleCount(); i++) plain.data[i] = original.data[i];
+        mod->apply(&plain, nullptr);
+        for (int threads : {1, 8}) {
+            setTilePoolThreads(threads);
+            FlexImage<unsigned char> picture;
+            fillPicture(picture, width, height);
+            renderWith(*mod, picture, threads == 1 ? 1 << 20 : 32);
+            bool same = true;
+            for (size_t i = 0; i < plain.sampleCount(); i++)
+                if (picture.data[i] != static_cast<unsigned char>(plain.data[i])) same = false;
+            EXPECT_TRUE(same) << threads << " threads";
+        }
+        setTilePoolThreads(0);
+    }
+}
+
+TEST(NeighbourhoodCatalogue, CopiesCompareEqualAndStyleDocumentsRestoreThem) {
+    std::string path = std::string(VV_BINARY_DIR) + "/neighbourhood_roundtrip_" +
+                       std::to_string(getpid()) + ".pvf";
+    std::vector<const char*> types;
+    for (const Case& c : cases()) types.push_back(c.typeName);
+    for (const char* t : {"Crop/Straighten", "Output Size", "Watermark"}) types.push_back(t);
+    for (const char* type : types) {
+        SCOPED_TRACE(type);
+        auto mod = freshMod(type);
+        for (const Case& c : cases())
+            if (std::string(c.typeName) == type) c.typical(*mod);
+        if (std::string(type) == "Watermark") mod->variables.theArray[0]->path = "/tmp/logo.png";
+        if (std::string(type) == "Noise") mod->version = 3;
+        std::unique_ptr<ImageMod> copy(cloneMod(*mod));
+        EXPECT_TRUE(copy->equals(*mod));
+        EXPECT_EQ(copy->version, mod->version);
+        GrowArray<ImageMod*> mods;
+        mods.push(mod.get());
+        ASSERT_TRUE(writeStyleFile(GrowString(path.c_str()), mods));
+        GrowArray<ImageMod*> read;
+        ASSERT_TRUE(readStyleFile(GrowString(path.c_str()), read, allModPrototypes()));
+        ASSERT_EQ(read.numThings, 1);
+        EXPECT_TRUE(read.theArray[0]->equals(*mod));
+        EXPECT_EQ(read.theArray[0]->version, mod->version);
+        FlexImage<float> a, b;
+        fillTestTile(a, 33, 21);
+        fillTestTile(b, 33, 21);
+        mod->apply(&a, nullptr);
+        read.theArray[0]->apply(&b, nullptr);
+        EXPECT_TRUE(sameSamples(a, b));
+        deleteModList(read);
+    }
+    unlink(path.c_str());
+}
