@@ -26,6 +26,7 @@
 #include "engine/MultiImageLoaderSaver.h"
 #include "engine/StyleDocument.h"
 #include "engine/XmlNode.h"
+#include "styles/borders/ImageModBorder.h"
 
 namespace {
 
@@ -310,7 +311,9 @@ TEST(ResourcesStyles, ReadAndWrittenBackUnchanged) {
 // Each style, read as the application reads it, renders the sample photo: the picture changes and
 // keeps its size.
 TEST(ResourcesStyles, EveryStyleRendersTheSamplePhoto) {
-    MultiImageLoaderSaver loader;
+    static MultiImageLoaderSaver loader;
+    ImageLoaderSaver* previous = globalImageLoader;
+    globalImageLoader = &loader;  // frame borders read their frame images through it
     FlexImage<unsigned char> sample(10, 10, 3);
     ASSERT_TRUE(loader.load(GrowString(kSample.c_str()), sample));
     ASSERT_EQ(sample.width, 600);
@@ -327,18 +330,31 @@ TEST(ResourcesStyles, EveryStyleRendersTheSamplePhoto) {
         mods.numThings = 0;
         GrowArray<ImageMod*> chain;
         chain.push(&style);
+        // A style with a border of its own is laid out on the bordered canvas first, as the
+        // application does; the canvas holds the photo inside the border's opening.
         FlexImage<unsigned char> picture(sample.width, sample.height, 3);
-        copyImage(picture, sample, true);
+        FlexImage<unsigned char> before(sample.width, sample.height, 3);
+        auto* border = dynamic_cast<ImageModBorder*>(style.findBorder());
+        if (border)
+            border->renderGeometry(sample, picture, 600, 600, nullptr, 0.0f, 0);
+        else
+            copyImage(picture, sample, true);
+        copyImage(before, picture, true);
         renderer.render(chain, &picture, 1, 1);
-        ASSERT_EQ(picture.width, 600);
-        ASSERT_EQ(picture.height, 400);
+        ASSERT_EQ(picture.width, before.width);
+        ASSERT_EQ(picture.height, before.height);
+        if (!border) {
+            ASSERT_EQ(picture.width, 600);
+            ASSERT_EQ(picture.height, 400);
+        }
         size_t changed = 0;
-        for (size_t i = 0; i < picture.sampleCount(); ++i) changed += picture.data[i] != sample.data[i];
+        for (size_t i = 0; i < picture.sampleCount(); ++i) changed += picture.data[i] != before.data[i];
         if (complete) {
             EXPECT_GT(changed, picture.sampleCount() / 20) << "the style hardly changes the photo";
         }
         deleteModList(mods);
     }
+    globalImageLoader = previous;
 }
 
 }  // namespace

@@ -18,6 +18,7 @@
 #include "engine/MultiImageLoaderSaver.h"
 #include "engine/Resample.h"
 #include "engine/StyleDocument.h"
+#include "styles/borders/ImageModBorder.h"
 #include "tools/gen_resources/atlas_rects.h"
 
 namespace {
@@ -161,7 +162,8 @@ int main(int argc, char** argv) {
 
     // Every default style on the sample photo, rendered as the application renders a style.
     std::vector<Item> styleItems;
-    MultiImageLoaderSaver loader;
+    static MultiImageLoaderSaver loader;
+    globalImageLoader = &loader;  // frame borders read their frame images through it
     FlexImage<unsigned char> sample(10, 10, 3);
     if (loader.load(GrowString((dir + "sample_thumb.jpg").c_str()), sample)) {
         FlexImage<unsigned char>* small = resampleImage(sample, 300, 300 * sample.height / sample.width);
@@ -177,8 +179,13 @@ int main(int argc, char** argv) {
             deleteModList(mods);
             GrowArray<ImageMod*> chain;
             chain.push(&style);
+            // A style with a border of its own gets the bordered canvas first, as the application
+            // lays out a picture: the photo inside the border's opening, then the whole chain.
             FlexImage<unsigned char> picture(small->width, small->height, 3);
-            copyImage(picture, *small, true);
+            if (auto* border = dynamic_cast<ImageModBorder*>(style.findBorder()))
+                border->renderGeometry(*small, picture, 300, 300, nullptr, 0.0f, 0);
+            else
+                copyImage(picture, *small, true);
             renderer.render(chain, &picture, 1, 1);
             std::string label = style.typeName.c_str();
             if (count == 0) label += " (no known mods yet)";
