@@ -47,6 +47,10 @@ ImageModBorderFile::ImageModBorderFile(const char* typeName, const char* display
 ImageModBorderFile::~ImageModBorderFile() {
     delete scaledFrame;
     scaledFrame = nullptr;
+    for (SpareFrame& spare : spares) {
+        delete spare.image;
+        spare.image = nullptr;
+    }
 }
 
 ImageMod* ImageModBorderFile::newInstance() const {
@@ -156,9 +160,34 @@ void ImageModBorderFile::apply(FlexImage<float>* image, const TileContext* conte
     const int frameW = turned ? H : W;
     const int frameH = turned ? W : H;
 
-    if (scaledFrame != nullptr && (scaledFrame->width != frameW || scaledFrame->height != frameH)) {
-        delete scaledFrame;
+    const bool useLarge = &file == &largeFrame;
+    auto fits = [&](const FlexImage<unsigned char>* candidate, bool large) {
+        return candidate != nullptr && large == useLarge && candidate->width == frameW &&
+               candidate->height == frameH;
+    };
+    if (!fits(scaledFrame, scaledFromLarge)) {
+        // Keep the frame of the other size as a spare, and take a spare that fits.
+        SpareFrame current{scaledFrame, scaledFromLarge};
         scaledFrame = nullptr;
+        for (SpareFrame& spare : spares) {
+            if (fits(spare.image, spare.large)) {
+                scaledFrame = spare.image;
+                scaledFromLarge = spare.large;
+                spare = SpareFrame{};
+                break;
+            }
+        }
+        if (current.image != nullptr) {
+            // Into a free slot, or in front, the oldest spare making room.
+            int slot = 0;
+            while (slot < kSpareFrames && spares[slot].image != nullptr) slot++;
+            if (slot == kSpareFrames) {
+                delete spares[kSpareFrames - 1].image;
+                slot = kSpareFrames - 1;
+            }
+            for (int k = slot; k > 0; k--) spares[k] = spares[k - 1];
+            spares[0] = current;
+        }
     }
     if (scaledFrame == nullptr) {
         // A file that failed once for this instance is not read again by every later tile.
@@ -178,6 +207,7 @@ void ImageModBorderFile::apply(FlexImage<float>* image, const TileContext* conte
             reportMissingFrame(file.path);
             return;
         }
+        scaledFromLarge = useLarge;
         failedPath = GrowString();
     }
 

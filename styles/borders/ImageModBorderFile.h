@@ -54,7 +54,18 @@ public:
     // The frame turns for a picture or photo of that aspect.
     bool turnedFor(float aspect) const;
 
+    // Frames of other picture sizes kept besides scaledFrame, so that renders of different sizes
+    // that share this object (a preview and a thumbnail at once) do not rebuild the frame on
+    // every tile.
+    static constexpr int kSpareFrames = 2;
+
 private:
+    struct SpareFrame {
+        FlexImage<unsigned char>* image = nullptr;
+        bool large = false;  // scaled from the large file
+    };
+    SpareFrame spares[kSpareFrames];
+    bool scaledFromLarge = false;  // scaledFrame came from the large file
     // The path whose load failed for this instance (not retried by later tiles); empty if none.
     GrowString failedPath;
 };

@@ -269,12 +269,21 @@ TEST_F(SyntheticFrames, OneScaledFramePerSizeAndInstance) {
     EXPECT_EQ(copy->getModKind(), kModBorder);
     for (int k = 0; k < 4; k++) EXPECT_EQ(copy->openingInsets[k], kInsets[k]);
 
-    // A picture of another size replaces the cached frame.
-    FlexImage<float> other;
-        grey(other, 200, 160);
+    // A picture of another size gets a frame of its size; the first is kept aside, so renders
+    // of two sizes sharing the border do not rebuild it on every tile.
+    FlexImage<float> other, again;
+    grey(other, 200, 160);
     bordertest::applyWhole(*b, other);
     ASSERT_NE(b->scaledFrame, nullptr);
     EXPECT_EQ(b->scaledFrame->width, 200);
+    grey(again, 300, 240);
+    bordertest::applyWhole(*b, again);
+    EXPECT_EQ(b->scaledFrame, first);
+    FlexImage<float> reference;
+    grey(reference, 300, 240);
+    std::unique_ptr<ImageMod> single(b->newInstance());
+    bordertest::applyWhole(*single, reference);
+    EXPECT_TRUE(bordertest::samePixels(again, reference));
 }
 
 TEST(BorderFrame, MissingFileLeavesThePictureAndIsReportedOnce) {
