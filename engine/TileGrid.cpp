@@ -3,7 +3,47 @@
 #include <algorithm>
 #include <cmath>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
+
+// count samples from bytes to floats (the same values).
+void bytesToFloats(const unsigned char* __restrict in, float* __restrict out, int count) {
+    int k = 0;
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    for (; k + 16 <= count; k += 16) {
+        __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + k));
+        __m128i lo = _mm_unpacklo_epi8(b, zero), hi = _mm_unpackhi_epi8(b, zero);
+        _mm_storeu_ps(out + k, _mm_cvtepi32_ps(_mm_unpacklo_epi16(lo, zero)));
+        _mm_storeu_ps(out + k + 4, _mm_cvtepi32_ps(_mm_unpackhi_epi16(lo, zero)));
+        _mm_storeu_ps(out + k + 8, _mm_cvtepi32_ps(_mm_unpacklo_epi16(hi, zero)));
+        _mm_storeu_ps(out + k + 12, _mm_cvtepi32_ps(_mm_unpackhi_epi16(hi, zero)));
+    }
+#endif
+    for (; k < count; k++) out[k] = static_cast<float>(in[k]);
+}
+
+// count samples from floats to bytes with saturateSampleToByte's rule.
+void floatsToBytes(const float* __restrict in, unsigned char* __restrict out, int count) {
+    int k = 0;
+#if defined(__SSE2__)
+    // max(v, 0) gives its second operand, 0, for NaN; min then caps at 255; the conversion
+    // truncates toward zero; the packs cannot saturate any more.
+    const __m128 zero = _mm_setzero_ps(), top = _mm_set1_ps(255.0f);
+    for (; k + 16 <= count; k += 16) {
+        __m128i a = _mm_cvttps_epi32(_mm_min_ps(_mm_max_ps(_mm_loadu_ps(in + k), zero), top));
+        __m128i b = _mm_cvttps_epi32(_mm_min_ps(_mm_max_ps(_mm_loadu_ps(in + k + 4), zero), top));
+        __m128i c = _mm_cvttps_epi32(_mm_min_ps(_mm_max_ps(_mm_loadu_ps(in + k + 8), zero), top));
+        __m128i d = _mm_cvttps_epi32(_mm_min_ps(_mm_max_ps(_mm_loadu_ps(in + k + 12), zero), top));
+        __m128i packed = _mm_packus_epi16(_mm_packs_epi32(a, b), _mm_packs_epi32(c, d));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + k), packed);
+    }
+#endif
+    for (; k < count; k++) out[k] = saturateSampleToByte(in[k]);
+}
 
 // Number of tiles along one axis: ceil(extent / tileSize) in single precision, but never so many
 // that a core would be smaller than the margin.
@@ -158,7 +198,7 @@ void TileGrid::fillTile(int index, FlexImage<float>* tile, TileContext* context)
             if (image != nullptr) {
                 const unsigned char* in = image->data + at;
                 if (tc == pc) {
-                    for (int k = 0; k < count * tc; k++) out[k] = static_cast<float>(in[k]);
+                    bytesToFloats(in, out, count * tc);
                 } else {
                     for (int x = 0; x < count; x++)
                         for (int k = 0; k < n; k++) out[x * tc + k] = static_cast<float>(in[x * pc + k]);
@@ -241,7 +281,7 @@ void copyTileToImage(FlexImage<unsigned char>* picture, const FlexImage<float>* 
         unsigned char* out = picture->data + (static_cast<size_t>(py) * W + x0 + xFirst) * pc;
         const int count = xEnd - xFirst;
         if (tc == pc) {
-            for (int k = 0; k < count * tc; k++) out[k] = saturateSampleToByte(in[k]);
+            floatsToBytes(in, out, count * tc);
         } else {
             for (int x = 0; x < count; x++)
                 for (int k = 0; k < n; k++) out[x * pc + k] = saturateSampleToByte(in[x * tc + k]);

@@ -399,12 +399,21 @@ TEST(TileGrid, WriteBackSaturates) {
                  {255.5f, 255}, {300.0f, 255}, {1e30f, 255}, {inf, 255},   {-inf, 0},
                  {-1e30f, 0},   {nan, 0},      {0.0f, 0},    {1.0f, 1}};
     const int n = sizeof(cases) / sizeof(cases[0]);
-    FlexImage<float> tile(n, 1, 3);
-    for (int i = 0; i < n; i++)
-        for (int k = 0; k < 3; k++) tile.data[i * 3 + k] = cases[i].in;
-    FlexImage<unsigned char> picture(n, 1, 3);
+    // Every case at many positions of a long row, so that both the bulk and the tail of the
+    // conversion meet it.
+    const int width = 37;
+    FlexImage<float> tile(width, 1, 3);
+    for (int i = 0; i < width * 3; i++) tile.data[i] = cases[i % n].in;
+    FlexImage<unsigned char> picture(width, 1, 3);
     copyTileToImage(&picture, &tile, 0, 0, nullptr);
-    for (int i = 0; i < n; i++) EXPECT_EQ(picture.data[i * 3 + 1], cases[i].out) << cases[i].in;
+    for (int i = 0; i < width * 3; i++) EXPECT_EQ(picture.data[i], cases[i % n].out) << i << ": " << cases[i % n].in;
+    // The same into a 4-channel picture (alpha untouched).
+    FlexImage<unsigned char> four(width, 1, 4);
+    copyTileToImage(&four, &tile, 0, 0, nullptr);
+    for (int i = 0; i < width; i++) {
+        for (int k = 0; k < 3; k++) EXPECT_EQ(four.data[i * 4 + k], cases[(i * 3 + k) % n].out);
+        EXPECT_EQ(four.data[i * 4 + 3], 255);
+    }
     // Trims and positions outside the picture are skipped.
     FlexImage<unsigned char> target(4, 1, 3);
     std::fill(target.data, target.data + 12, 1);
