@@ -2,6 +2,10 @@
 
 #include "styles/borders/BorderList.h"
 #include "styles/MonoColorcross.h"
+#include "styles/PlasticHipster.h"
+#include "styles/SaloonWeddingLolo.h"
+#include "styles/SilverAutochrome.h"
+#include "styles/SkaterPoolside.h"
 
 #include "adjustments/AdjustmentFamily.h"
 #include "adjustments/BlurSharpen.h"
@@ -29,22 +33,22 @@ void buildStyleCatalog(GrowArray<ImageMod*>& out) {
     // 2 1962
     // 3 1974
     // 4 1983
-    // 5 Autochrome
+    out.push(new ImageModAutochrome(3));
     out.push(new ImageModColorcross(1.0f, 0.0f));
     // 7 Dariz
     // 8 Instant
     // 9 Italiano
-    // 10 Lolo
+    out.push(new ImageModLolo());
     // 11 Magazine
     // 12 Matte
     out.push(new ImageModMono(1.0f, 0.0f));
-    // 14 Poolside
-    // 15 Silver
-    // 16 Skater
-    // 17 Wedding
-    // 18 Hipster
-    // 19 Plastic
-    // 20 Saloon
+    out.push(new ImageModPoolside(2));
+    out.push(new ImageModSilver(2));
+    out.push(new ImageModSkater(3));
+    out.push(new ImageModWedding());
+    out.push(new ImageModHipster());
+    out.push(new ImageModPlastic());
+    out.push(new ImageModSaloon());
 }
 
 void buildAdjustmentCatalog(GrowArray<ImageMod*>& out) {
