@@ -1,6 +1,12 @@
 #include "app/catalogue/ModCatalogue.h"
 
 #include "styles/borders/BorderList.h"
+#include "styles/Instant.h"
+#include "styles/ItalianoDariz.h"
+#include "styles/Look1962_1958.h"
+#include "styles/Look1974.h"
+#include "styles/Look1983.h"
+#include "styles/MatteMagazine.h"
 #include "styles/MonoColorcross.h"
 #include "styles/PlasticHipster.h"
 #include "styles/SaloonWeddingLolo.h"
@@ -29,18 +35,18 @@
 #include "adjustments/Watermark.h"
 
 void buildStyleCatalog(GrowArray<ImageMod*>& out) {
-    // 1 1958
-    // 2 1962
-    // 3 1974
-    // 4 1983
+    out.push(new ImageMod1958(2));
+    out.push(new ImageMod1962(4));
+    out.push(new ImageMod1974(3));
+    out.push(new ImageMod1983(3));
     out.push(new ImageModAutochrome(3));
     out.push(new ImageModColorcross(1.0f, 0.0f));
-    // 7 Dariz
-    // 8 Instant
-    // 9 Italiano
+    out.push(new ImageModDariz(2));
+    out.push(new ImageModInstant(2));
+    out.push(new ImageModItaliano(2));
     out.push(new ImageModLolo());
-    // 11 Magazine
-    // 12 Matte
+    out.push(new ImageModMagazine(3));
+    out.push(new ImageModMatte(4));
     out.push(new ImageModMono(1.0f, 0.0f));
     out.push(new ImageModPoolside(2));
     out.push(new ImageModSilver(2));
