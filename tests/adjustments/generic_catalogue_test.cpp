@@ -339,3 +339,88 @@ TEST(AdjustmentCatalogue, StyleDocumentRestoresTheMod) {
     }
     unlink(path.c_str());
 }
+
+TEST(AdjustmentCatalogue, PreviewValues) {
+    // Preview copies differ from the current ones exactly where a preview value is given.
+    struct FloatPreview {
+        const char* type;
+        int index;
+        float value;
+    };
+    const FloatPreview floats[] = {
+        {"Exposure", 0, 1.5f},   {"Contrast", 0, 1.5f},     {"Saturation", 0, 1.5f},
+        {"Luminance Contrast", 0, 1.5f}, {"Shadows", 0, 1.75f}, {"Highlights", 0, 0.25f},
+        {"Brightness", 0, 1.5f}, {"Colorize Temperature", 0, 0.2f}, {"Split Tone", 0, 1.0f},
+        {"Color Balance", 1, 127.0f}, {"Gamma", 0, 1.5f},   {"Multi Tool", 0, 60.0f},
+        {"Multi Tool", 1, 60.0f}, {"Multi Tool", 2, 60.0f}, {"Tint", 0, 0.5f},
+        {"Colorize", 0, 0.5f},   {"Color Filter", 0, 0.5f}, {"Dye", 0, 0.5f},
+        {"Contrast Saturation", 0, 1.5f},
+    };
+    struct ColorPreview {
+        const char* type;
+        int index;
+        ColorRGBA color;
+    };
+    const ColorPreview colors[] = {
+        {"Colorize Curve", 1, {127, 63, 0, 255}},
+        {"Color Correction", 1, {195.96164f, 218.00476f, 244.14894f, 255}},
+        {"Color Correction", 2, {240.15872f, 208.20779f, 199.07895f, 255}},
+        {"Color Correction", 3, {239.65714f, 240.15872f, 208.55891f, 255}},
+        {"RGB Swap", 0, {255, 61.965008f, 0, 255}},
+        {"RGB Swap", 1, {22.949917f, 255, 0, 255}},
+        {"RGB Swap", 2, {0, 13.770218f, 255, 255}},
+    };
+    struct CurvePreview {
+        const char* type;
+        int index;
+        float x1, y1;  // the second control point of the preview curve
+    };
+    const CurvePreview curves[] = {
+        {"Tone Curve", 1, 0.130435f, 0.069565f}, {"RGB Curve", 1, 0.130435f, 0.069565f},
+        {"Curves", 1, 0.130435f, 0.069565f},     {"RGB Curves", 0, 0.049451f, 0.211538f},
+        {"RGB Curves", 1, 0.193989f, 0.150273f}, {"RGB Curves", 2, 0.137978f, 0.386612f},
+    };
+    for (const Case& c : cases()) {
+        SCOPED_TRACE(c.typeName);
+        auto mod = freshMod(c);
+        for (int i = 0; i < mod->variables.numThings; i++) {
+            const ImageModVariable& cur = *mod->variables.theArray[i];
+            const ImageModVariable& pre = *mod->previewVariables.theArray[i];
+            EXPECT_EQ(cur.kind, pre.kind);
+            EXPECT_TRUE(cur.name.equals(pre.name));
+            if (cur.kind == kVariableFloat) {
+                float expected = cur.value;
+                for (const FloatPreview& f : floats)
+                    if (std::string(f.type) == c.typeName && f.index == i) expected = f.value;
+                EXPECT_EQ(pre.value, expected) << cur.name.c_str();
+            } else if (cur.kind == kVariableColor) {
+                ColorRGBA expected = cur.color;
+                for (const ColorPreview& p : colors)
+                    if (std::string(p.type) == c.typeName && p.index == i) expected = p.color;
+                EXPECT_EQ(pre.color.r, expected.r) << cur.name.c_str();
+                EXPECT_EQ(pre.color.g, expected.g) << cur.name.c_str();
+                EXPECT_EQ(pre.color.b, expected.b) << cur.name.c_str();
+                EXPECT_EQ(pre.color.a, expected.a) << cur.name.c_str();
+            } else if (cur.kind == kVariableCurve) {
+                bool listed = false;
+                for (const CurvePreview& p : curves) {
+                    if (std::string(p.type) != c.typeName || p.index != i) continue;
+                    listed = true;
+                    ASSERT_EQ(pre.curve.points.numThings, 4);
+                    EXPECT_EQ(pre.curve.points.theArray[1].x, p.x1);
+                    EXPECT_EQ(pre.curve.points.theArray[1].y, p.y1);
+                }
+                if (!listed) {
+                    ASSERT_EQ(pre.curve.points.numThings, cur.curve.points.numThings);
+                    for (int k = 0; k < cur.curve.points.numThings; k++) {
+                        EXPECT_EQ(pre.curve.points.theArray[k].x, cur.curve.points.theArray[k].x);
+                        EXPECT_EQ(pre.curve.points.theArray[k].y, cur.curve.points.theArray[k].y);
+                    }
+                }
+            } else if (cur.kind == kVariableChoice) {
+                EXPECT_EQ(pre.choiceIndex, cur.choiceIndex);
+                EXPECT_EQ(pre.options.numThings, cur.options.numThings);
+            }
+        }
+    }
+}
