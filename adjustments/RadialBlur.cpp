@@ -215,6 +215,7 @@ void applyRadialBlur(const ModVariables& variables, FlexImage<float>* image,
     const int method = varChoice(variables, 3);
     const float e = 1.0f / powf(1.0f - falloff / 100.0f, 1.68f);
     const ContentFrame frame = contentFrame(*image, context);
+    if (frame.width <= 0 || frame.height <= 0) return;  // no photo inside the insets
     const float hw = static_cast<float>(frame.width) / 2.0f;
     const float hh = static_cast<float>(frame.height) / 2.0f;
     const float D = radius * 1.85f * sqrtf(hw * hw + hh * hh);
