@@ -1,0 +1,131 @@
+// PVWorldManager: the application's root object, the concrete WorldManager that the shell creates
+// once with the drawable size in pixels and the content scale. It owns the three pages, the
+// catalogues of prototype mods, the styles read from the style folder, the current style, border
+// and slider target, the loaded photo and the renderer for final images, and answers every hook of
+// the scene framework. Main thread only.
+//
+// The operations are grouped by source file: PVWorldManager.cpp (construction, catalogues, border
+// list, resize, destruction), StyleLibrary.cpp (the style folder on disk, downloads, rename,
+// delete, import, saving a style), ProcessingChain.cpp (selection and the chain of mods to render),
+// PageTransitions.cpp (page transitions and drawing), DialogActions.cpp (dialog answers).
+#pragma once
+
+#include "engine/FlexImage.h"
+#include "engine/GrowArray.h"
+#include "engine/GrowString.h"
+#include "engine/ImageMod.h"
+#include "scene/WorldManager.h"
+#include "scene/WorldObject.h"
+
+class ImageModBorder;
+class ImageModderMulti;
+class MainInterfacePage;
+class MainMenuPage;
+class FilterPreviewPage;
+struct StyleDownloadResult;
+
+// The style-set version the shipped "Default Styles/" belong to; a stored version below it
+// restores them.
+constexpr int kStyleSetVersion = 3;
+
+class PVWorldManager : public WorldManager {
+public:
+    GrowArray<WorldObjectPage*> drawList;    // pages drawn by postDraw2D, first drawn first; not owned
+    GrowArray<WorldObjectPage*> updateList;  // pages updated by postUpdate, in order; not owned
+    MainMenuPage* mainMenuPage = nullptr;            // owned
+    MainInterfacePage* mainInterfacePage = nullptr;  // owned
+    FilterPreviewPage* filterPreviewPage = nullptr;  // owned
+    ImageModderMulti* modder = nullptr;              // renderer for final images; owned
+    GrowArray<ImageMod*> styleCatalog;        // one prototype of every camera look; owned
+    GrowArray<ImageMod*> adjustmentCatalog;   // one prototype of every adjustment; owned
+    GrowArray<ImageMod*> adjustmentChoices;   // the adjustments the chooser offers; not owned
+    GrowArray<ImageMod*> borderCatalog;       // the border choices, also the border prototypes; owned
+    GrowArray<ImageMod*> userStyles;          // styles read from files, in listing order; not owned
+    GrowArray<ImageMod*> styles;              // every style shown, sorted by name; owned
+    ImageMod* currentStyle = nullptr;         // the selected style (an adjustment prototype when
+                                              // the chooser's adjustments mode chose one)
+    ImageMod* sliderTarget = nullptr;         // the mod whose "Amount" the main slider drives
+    ImageModBorder* currentBorder = nullptr;      // an entry of borderCatalog
+    ImageModBorder* styleBorderChoice = nullptr;  // "Default Border": the style's own border
+    ImageModBorder* noBorderChoice = nullptr;     // "No Border"
+    GrowString renameOldName;                 // the style whose new name the prompt asks for
+    ImageMod* pendingDeleteStyle = nullptr;   // the style awaiting the delete confirmation
+    FlexImage<unsigned char>* sourcePhoto = nullptr;  // the loaded photo, 3 channels; owned
+    int transitionState = 0;                  // page-transition request / state, 0 idle
+    GrowString pendingDownloadURL;            // the address awaiting the download confirmation
+    // The style the chooser's long press asked about ("PreviewPageFilterOperation"); cleared by
+    // every reload, like pendingDeleteStyle, since the reload deletes the style objects.
+    ImageMod* heldStyle = nullptr;
+
+    // Needs the GL context current. Runs the whole start-up (see PVWorldManager.cpp).
+    PVWorldManager(int width, int height, float contentScale);
+    ~PVWorldManager() override;
+
+    // --- Scene hooks. ---
+    void imageLoaded(FlexImage<unsigned char>* photo) override;
+    void dialogChoice(const GrowString& key, int index, const GrowString& text) override;
+    void closeMenu() override;
+    bool webLinkRequested(const GrowString& url) override;
+    bool openURL(const GrowString& url) override;
+    void postDraw2D() override;
+    void postUpdate(float dt) override;
+    void resized() override;
+
+    // --- World manager (PVWorldManager.cpp). ---
+    // Deletes every catalogue entry and style and empties the lists, telling the chooser page
+    // about each emptied list while it exists.
+    void freeCatalogs();
+    // Appends page unless the list already holds it.
+    static void addPage(GrowArray<WorldObjectPage*>& list, WorldObjectPage* page);
+    // Releases the catalogues, then builds the camera-look and adjustment prototypes, the chooser's
+    // adjustment choices, and gives the adjustment prototypes their preview values.
+    void buildAdjustmentCatalog();
+    // Builds the 26 border choices; "No Border" becomes current.
+    void buildBorderList();
+    // The prototypes style documents are read against: looks, adjustments, borders in that order.
+    void prototypeRegistry(GrowArray<ImageMod*>& out) const;
+
+    // --- Style library (StyleLibrary.cpp). ---
+    // documentsDirectory + "User Styles/".
+    GrowString styleFolder() const;
+    // Copies every ".pvf" of the resources' "Default Styles/" into the style folder (replacing
+    // files of the same names), then reloads. Returns how many were copied.
+    int restoreDefaultStyles();
+    void reloadStyles();
+    void selectStyleByName(const GrowString& name);
+    // The hook of the URL scheme: "vavivazir://...?url=ADDRESS" asks to download ADDRESS.
+    // downloadStyle(url, true) asks first; (url, false) starts the fetch (refused addresses show
+    // "Download Error" at once).
+    void downloadStyle(const GrowString& url, bool confirm);
+    // Empty newName: asks for the new name. Otherwise renames the style's file; an existing target
+    // or a failed rename is refused with an alert.
+    void renameStyle(const GrowString& styleName, const GrowString& newName);
+    void deleteStyle(ImageMod* style, bool confirm);
+    // Moves the ".pvf" files of the documents folder into the style folder under free names, then
+    // opens the chooser in chooserMode (-1 keeps its mode).
+    void importSharedFiles(int chooserMode);
+    // Writes the current chain as the style file "<name>.pvf" (replacing a style of that name,
+    // atomically), reloads and selects it. An unacceptable name (empty, ".", "..", holding '/')
+    // writes nothing; a failed write shows an alert and keeps the old file. True when written.
+    bool saveCurrentStyle(const GrowString& name);
+    // The download's result, on the main thread.
+    void downloadFinished(const StyleDownloadResult& result);
+
+    // --- Processing chain and selection (ProcessingChain.cpp). ---
+    void buildProcessingChain(GrowArray<ImageMod*>& out, bool withBorder);
+    ImageModBorder* effectiveBorder();
+    void setBorder(ImageModBorder* border);
+    void setStyle(ImageMod* style);
+    void amountSubMods(GrowArray<ImageMod*>& out);
+    void cycleStyle(int direction);
+    void refreshMainPage();
+    void markStyleSelected(ImageMod* style);
+
+    // The style named name among styles, or null.
+    ImageMod* findStyle(const GrowString& name) const;
+};
+
+// Sorts list entries first..last by display name, ignoring ASCII case (quicksort, random pivot).
+void sortModsByName(GrowArray<ImageMod*>& list, int first, int last);
+// The style name of a style file name: without its extension, every "_" shown as " ".
+GrowString styleNameOfFile(const GrowString& fileName);
