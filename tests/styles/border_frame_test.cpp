@@ -2,6 +2,7 @@
 // small or large file, the cached scaled frame and a missing file, with small synthetic frames.
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <memory>
@@ -126,8 +127,12 @@ protected:
         bordertest::installLoader();
         folder = testing::TempDir();
         if (folder.empty() || folder.back() != '/') folder += '/';
-        large = folder + "border_frame_large.png";
-        small = folder + "border_frame_small.png";
+        // Names of their own: ctest runs the tests of this fixture in parallel processes.
+        const std::string stem = folder + "border_frame_" +
+                                 testing::UnitTest::GetInstance()->current_test_info()->name() + "_" +
+                                 std::to_string(getpid());
+        large = stem + "_large.png";
+        small = stem + "_small.png";
         ASSERT_TRUE(writeFrame(large, 200, 160, true));
         ASSERT_TRUE(writeFrame(small, 100, 80, false));
     }
