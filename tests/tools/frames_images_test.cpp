@@ -100,14 +100,21 @@ TEST(FramesImages, OpeningTransparentSurroundOpaque) {
             }
             EXPECT_EQ(notOpaque, 0) << "pixels outside the opening that are not opaque";
             EXPECT_EQ(notClear, 0) << "pixels inside the opening that are not transparent";
-            // Just outside each side with an inset the frame is opaque, just inside it is not
-            // covering the photo far.
+            // The centre is clear; just outside each side with an inset the frame is opaque.
             const int cx = (px0 + px1) / 2, cy = (py0 + py1) / 2;
             EXPECT_EQ(alphaAt(image, cx, cy), 0);
-            if (f.insets[0] > 0) EXPECT_EQ(alphaAt(image, px0 - 1, cy), 255);
-            if (f.insets[1] > 0) EXPECT_EQ(alphaAt(image, px1, cy), 255);
-            if (f.insets[2] > 0) EXPECT_EQ(alphaAt(image, cx, py0 - 1), 255);
-            if (f.insets[3] > 0) EXPECT_EQ(alphaAt(image, cx, py1), 255);
+            if (f.insets[0] > 0) {
+                EXPECT_EQ(alphaAt(image, px0 - 1, cy), 255);
+            }
+            if (f.insets[1] > 0) {
+                EXPECT_EQ(alphaAt(image, px1, cy), 255);
+            }
+            if (f.insets[2] > 0) {
+                EXPECT_EQ(alphaAt(image, cx, py0 - 1), 255);
+            }
+            if (f.insets[3] > 0) {
+                EXPECT_EQ(alphaAt(image, cx, py1), 255);
+            }
             shares[which] = transparentShare(image);
         }
         // The small file is the same design: as much of it is transparent.
