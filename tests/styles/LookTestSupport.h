@@ -292,3 +292,41 @@ inline void expectLookProperties(const ImageMod& look, std::initializer_list<int
 }
 
 }  // namespace looktest
+
+namespace looktest {
+
+// A tile of one colour.
+inline void fillUniformTile(FlexImage<float>& tile, int width, int height, float r, float g,
+                            float b) {
+    tile.resize(width, height, 3);
+    for (int i = 0; i < width * height; i++) {
+        tile.data[i * 3] = r;
+        tile.data[i * 3 + 1] = g;
+        tile.data[i * 3 + 2] = b;
+    }
+}
+
+inline const float* pixelAt(const FlexImage<float>& tile, int x, int y) {
+    return tile.data + (static_cast<size_t>(y) * tile.width + x) * tile.channels;
+}
+
+// The look under several versions renders the same samples as under the first.
+inline void expectSameOutputForVersions(const ImageMod& look, std::initializer_list<int> versions,
+                                        float amount, float variation) {
+    FlexImage<float> first;
+    bool haveFirst = false;
+    for (int version : versions) {
+        auto copy = lookCopy(look, version, amount, variation);
+        FlexImage<float> tile;
+        fillLookTile(tile, 40, 30);
+        copy->apply(&tile, nullptr);
+        if (!haveFirst) {
+            copyImage(first, tile, true);
+            haveFirst = true;
+        } else {
+            EXPECT_TRUE(sameSamples(tile, first)) << describe(look, version, variation);
+        }
+    }
+}
+
+}  // namespace looktest
