@@ -14,6 +14,7 @@
 #include "engine/GrowArray.h"
 #include "engine/GrowString.h"
 #include "engine/ImageMod.h"
+#include "platform/core/StyleDownload.h"
 #include "scene/WorldManager.h"
 #include "scene/WorldObject.h"
 
@@ -22,7 +23,6 @@ class ImageModderMulti;
 class MainInterfacePage;
 class MainMenuPage;
 class FilterPreviewPage;
-struct StyleDownloadResult;
 
 // The style-set version the shipped "Default Styles/" belong to; a stored version below it
 // restores them.
@@ -56,6 +56,8 @@ public:
     // The style the chooser's long press asked about ("PreviewPageFilterOperation"); cleared by
     // every reload, like pendingDeleteStyle, since the reload deletes the style objects.
     ImageMod* heldStyle = nullptr;
+    // Timeouts and size cap of style downloads (tests shorten them).
+    StyleDownloadLimits downloadLimits;
 
     // Needs the GL context current. Runs the whole start-up (see PVWorldManager.cpp).
     PVWorldManager(int width, int height, float contentScale);

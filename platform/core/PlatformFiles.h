@@ -6,6 +6,10 @@
 #include "engine/GrowString.h"
 #include "scene/ResourcePaths.h"  // bundleResourceDirectory, bundlePathForResource, their override
 
+// Texts coming back from the platform (typed names, button titles, paths, entry names, URLs) are
+// cut to this many bytes, at a UTF-8 character boundary.
+constexpr int kPlatformTextLimit = 2047;
+
 // The documents folder, ending in exactly one "/": the override when set, else $VV_DOCUMENTS, else
 // $XDG_DATA_HOME/vavivazir/, else $HOME/.local/share/vavivazir/. Not created here.
 void documentsDirectory(GrowString& out);

@@ -19,6 +19,7 @@
 #include "engine/FlexImage.h"
 #include "engine/GrowArray.h"
 #include "engine/GrowString.h"
+#include "platform/core/PlatformFiles.h"
 
 class WorldManager;
 
@@ -28,10 +29,6 @@ enum : int {
     kDialogTextPrompt = 2,   // a message with a text field; 0 "Cancel", 1 "OK", text typed
     kDialogAlert = 3,        // a message with the single button "OK"; nothing is reported back
 };
-
-// Texts coming back from the platform (typed names, button titles, paths, URLs) are cut to this
-// many bytes, at a UTF-8 character boundary.
-constexpr int kPlatformTextLimit = 2047;
 
 // One dialog as the application asked for it.
 struct DialogRequest {
@@ -67,8 +64,9 @@ public:
     // The backend reports the user's answer to the dialog being shown (id of presentDialog's
     // request): index 0 Cancel (also for closing the dialog), 1..n as in the kind table above; text
     // is the typed text of a prompt, else ignored (the button title is taken). Unknown ids and
-    // indices outside the dialog's buttons are ignored. Then the next queued dialog is shown.
-    void answerDialog(int id, int index, const GrowString& text);
+    // indices outside the dialog's buttons are ignored (false). Then the next queued dialog is
+    // shown.
+    bool answerDialog(int id, int index, const GrowString& text);
     // The dialog being shown, or null.
     const DialogRequest* currentDialog() const;
     int queuedDialogs() const;  // the shown one included

@@ -1,0 +1,358 @@
+// The style library on disk: the styles of "User Styles/" in the documents folder, the defaults
+// shipped in the resources, downloads, rename, delete, import and saving of styles.
+#include <strings.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "app/FilterPreviewPage.h"
+#include "app/MainInterfacePage.h"
+#include "app/PVWorldManager.h"
+#include "engine/ImageModCompound.h"
+#include "engine/StyleDocument.h"
+#include "platform/core/PlatformFiles.h"
+#include "platform/core/StyleDownload.h"
+#include "platform/core/SystemFunctionsHelper.h"
+#include "scene/ResourcePaths.h"
+
+namespace {
+
+GrowString quoted(const char* before, const GrowString& name, const char* after) {
+    GrowString text(before);
+    text.append("\"");
+    text.append(name);
+    text.append("\"");
+    text.append(after);
+    return text;
+}
+
+void downloadDone(void* context, const StyleDownloadResult& result) {
+    static_cast<PVWorldManager*>(context)->downloadFinished(result);
+}
+
+void showDownloadError() {
+    systemFunctions().showAlert("Download Error",
+                                "There was an error downloading the style. Please try again later.");
+}
+
+// A name in folder that no entry uses yet: "Name.pvf", else "Name 2.pvf", "Name 3.pvf", ...
+GrowString freeStyleFileName(const GrowString& folder, const GrowString& fileName) {
+    GrowString target = GrowString::concat(folder, fileName);
+    if (!pathExists(target)) return fileName;
+    GrowString extension = fileExtension(fileName);
+    GrowString stem;
+    int stemLength = fileName.length() - (extension.length() > 0 ? extension.length() + 1 : 0);
+    for (int i = 0; i < stemLength; i++) stem.appendChar(fileName.c_str()[i]);
+    for (int n = 2; n < 100000; n++) {
+        char suffix[32];
+        std::snprintf(suffix, sizeof suffix, " %d", n);
+        GrowString candidate = GrowString::concat(stem, suffix);
+        if (extension.length() > 0) {
+            candidate.append(".");
+            candidate.append(extension);
+        }
+        if (!pathExists(GrowString::concat(folder, candidate))) return candidate;
+    }
+    return GrowString();
+}
+
+}  // namespace
+
+GrowString styleNameOfFile(const GrowString& fileName) {
+    const char* text = fileName.c_str();
+    const char* dot = std::strrchr(text, '.');
+    int length = (dot != nullptr && dot[1] != '\0') ? (int)(dot - text) : fileName.length();
+    GrowString name;
+    for (int i = 0; i < length; i++) name.appendChar(text[i] == '_' ? ' ' : text[i]);
+    return name;
+}
+
+void sortModsByName(GrowArray<ImageMod*>& list, int first, int last) {
+    while (first < last) {
+        int p = first + std::rand() % (last - first);
+        ImageMod* swap = list.theArray[p];
+        list.theArray[p] = list.theArray[last];
+        list.theArray[last] = swap;
+        const char* pivot = list.theArray[last]->displayName.c_str();
+        int i = first;
+        for (int j = first; j < last; j++) {
+            if (strcasecmp(list.theArray[j]->displayName.c_str(), pivot) < 0) {
+                swap = list.theArray[i];
+                list.theArray[i] = list.theArray[j];
+                list.theArray[j] = swap;
+                i++;
+            }
+        }
+        swap = list.theArray[last];
+        list.theArray[last] = list.theArray[i];
+        list.theArray[i] = swap;
+        sortModsByName(list, first, i - 1);
+        first = i + 1;
+    }
+}
+
+GrowString PVWorldManager::styleFolder() const {
+    GrowString folder;
+    documentsDirectory(folder);
+    folder.append("User Styles/");
+    return folder;
+}
+
+int PVWorldManager::restoreDefaultStyles() {
+    GrowString defaults;
+    bundleResourceDirectory(defaults);
+    defaults.append("Default Styles/");
+    GrowString folder = styleFolder();
+    GrowArray<GrowString> names;
+    listDirectory(defaults, names);
+    int copied = 0;
+    for (int i = 0; i < names.numThings; i++) {
+        const GrowString& name = names.theArray[i];
+        if (!hasStyleExtension(name)) continue;
+        GrowString target = GrowString::concat(folder, name);
+        if (copyFile(GrowString::concat(defaults, name), target))
+            copied++;
+        else
+            std::printf("failed to copy file %s\n", target.c_str());
+    }
+    reloadStyles();
+    return copied;
+}
+
+void PVWorldManager::reloadStyles() {
+    GrowArray<ImageMod*> registry;
+    prototypeRegistry(registry);
+
+    bool hadCurrent = currentStyle != nullptr;
+    GrowString currentName = hadCurrent ? currentStyle->typeName : GrowString();
+    int position = 0;
+    for (int i = 0; i < styles.numThings; i++)
+        if (styles.theArray[i] == currentStyle) position = i;
+    GrowArray<ImageMod*> oldStyles = styles;
+    styles.freeArray();
+    userStyles.freeArray();
+
+    GrowString folder = styleFolder();
+    GrowArray<GrowString> names;
+    listDirectory(folder, names);
+    for (int i = 0; i < names.numThings; i++) {
+        const GrowString& name = names.theArray[i];
+        if (!hasStyleExtension(name)) continue;
+        GrowString styleName = styleNameOfFile(name);
+        ImageModCompound* style = new ImageModCompound(styleName);
+        style->sourcePath = GrowString::concat(folder, name);
+        GrowArray<ImageMod*> mods;
+        // A file that cannot be read, or is over the document limits, gives a style without
+        // sub-mods; it is still listed so that it can be deleted.
+        if (!readStyleFile(style->sourcePath, mods, registry))
+            std::printf("could not read the style file %s\n", style->sourcePath.c_str());
+        for (int k = 0; k < mods.numThings; k++) style->addSubMod(mods.theArray[k]);
+        mods.freeArray();
+        style->storeVariables();
+        style->setNames(styleName, styleName);
+        styles.push(style);
+        userStyles.push(style);
+    }
+
+    if (styles.numThings > 1) sortModsByName(styles, 0, styles.numThings - 1);
+    if (styles.numThings == 0) styles.push(new ImageModCompound(GrowString("Original")));
+    if (filterPreviewPage) filterPreviewPage->setStyleList(styles);
+
+    if (hadCurrent) {
+        ImageMod* next = findStyle(currentName);
+        if (next == nullptr) next = styles.theArray[position % styles.numThings];
+        setStyle(next);
+        markStyleSelected(currentStyle);
+        refreshMainPage();
+    }
+
+    for (int i = 0; i < oldStyles.numThings; i++) delete oldStyles.theArray[i];
+    pendingDeleteStyle = nullptr;
+    heldStyle = nullptr;
+}
+
+void PVWorldManager::selectStyleByName(const GrowString& name) {
+    ImageMod* previous = currentStyle;
+    ImageMod* match = findStyle(name);
+    if (match == nullptr) {
+        for (int i = 0; i < styles.numThings; i++)
+            if (styles.theArray[i] == currentStyle) return;
+        if (styles.numThings == 0) return;
+        match = styles.theArray[0];
+    }
+    setStyle(match);
+    if (match != previous) markStyleSelected(match);
+}
+
+bool PVWorldManager::openURL(const GrowString& url) {
+    const char* text = url.c_str();
+    const char* schemeEnd = std::strstr(text, "://");
+    size_t schemeLength = schemeEnd ? (size_t)(schemeEnd - text) : std::strlen(text);
+    const char* query = std::strstr(text, "?url=");
+    const char* address = query ? query + 5 : "";
+    if (schemeLength != 9 || std::strncmp(text, "vavivazir", 9) != 0 || address[0] == '\0') return false;
+    downloadStyle(GrowString(address), true);
+    return true;
+}
+
+bool PVWorldManager::webLinkRequested(const GrowString& url) {
+    if (std::strncmp(url.c_str(), "vavivazir://", 12) == 0) return false;
+    if (!hasStyleExtension(url, true)) return false;
+    downloadStyle(url, true);
+    return true;
+}
+
+void PVWorldManager::downloadStyle(const GrowString& url, bool confirm) {
+    GrowString fileName, styleName;
+    // Addresses that are not http(s), or that name no plain ".pvf" file, are refused before
+    // anything is asked or fetched.
+    if (!styleDownloadFileName(url, fileName, styleName)) {
+        std::printf("refusing to download %s\n", url.c_str());
+        showDownloadError();
+        return;
+    }
+    if (confirm) {
+        pendingDownloadURL = url;
+        GrowArray<GrowString> choices;
+        choices.push(GrowString("Download"));
+        systemFunctions().showChoiceAlert(
+            this, "ConfirmDownloadChoice", "Download Style?",
+            quoted("Do you want to download and install the style ", styleName,
+                   "? If you have an existing style with the same name, it will be overwritten with "
+                   "the new style."),
+            choices);
+        return;
+    }
+    GrowString folder = styleFolder();
+    createDirectoryForPath(folder);
+    if (!startStyleDownload(url, folder, downloadDone, this, downloadLimits)) showDownloadError();
+}
+
+void PVWorldManager::downloadFinished(const StyleDownloadResult& result) {
+    std::printf("downloading file %s to %s worked %i", result.url.c_str(), result.targetPath.c_str(),
+                result.ok ? 1 : 0);
+    if (!result.ok) std::printf(" (%s)", result.error.c_str());
+    std::printf("\n");
+    if (!result.ok) {
+        showDownloadError();
+        return;
+    }
+    systemFunctions().showAlert("Style Downloaded",
+                                quoted("The style ", result.styleName,
+                                       " is now downloaded and available to use!"));
+    reloadStyles();
+}
+
+void PVWorldManager::renameStyle(const GrowString& styleName, const GrowString& newName) {
+    if (newName.length() == 0) {
+        renameOldName = styleName;
+        systemFunctions().showTextPrompt(this, "PreviewPageRenameSavedStyle", "Rename Style",
+                                         quoted("Enter a new name for the style ", styleName, "."));
+        return;
+    }
+    if (std::strchr(newName.c_str(), '/') != nullptr) return;
+    GrowString folder = styleFolder();
+    // The style's own file: its name may hold "_" (shown as " ") or end in ".PVF".
+    GrowString from;
+    ImageMod* style = findStyle(styleName);
+    if (style != nullptr) from = style->getSourcePath();
+    if (from.length() == 0) from = GrowString::concat(folder, GrowString::concat(styleName, ".pvf"));
+    GrowString to = GrowString::concat(folder, GrowString::concat(newName, ".pvf"));
+    if (to.equals(from)) return;
+    if (!isRegularFile(from)) return;  // not a file style: nothing to rename
+    std::printf("renaming %s to %s\n", from.c_str(), to.c_str());
+    if (!moveFile(from, to)) {
+        // Another style's file is never replaced.
+        if (pathExists(to))
+            systemFunctions().showAlert(
+                "Rename Error",
+                quoted("There is already a style named ", newName, ". Please choose another name."));
+        else
+            systemFunctions().showAlert("Rename Error",
+                                        quoted("The style ", styleName, " could not be renamed."));
+        return;
+    }
+    reloadStyles();
+}
+
+void PVWorldManager::deleteStyle(ImageMod* style, bool confirm) {
+    if (style == nullptr) return;
+    if (confirm) {
+        GrowArray<GrowString> choices;
+        choices.push(GrowString("Delete"));
+        systemFunctions().showChoiceAlert(
+            this, "PreviewPageDeleteSavedStyleConfirmed", "Confirm Delete",
+            quoted("Are you sure you want to delete the style ", style->typeName,
+                   "? You can download deleted default styles from the Online Style Library."),
+            choices);
+        pendingDeleteStyle = style;
+        return;
+    }
+    bool isUserStyle = false;
+    for (int i = 0; i < userStyles.numThings; i++)
+        if (userStyles.theArray[i] == style) isUserStyle = true;
+    if (!isUserStyle) return;
+    GrowString path = style->getSourcePath();
+    std::printf("deleting a saved mod %s\n", path.c_str());
+    GrowString error;
+    if (!removeFile(path, &error)) std::printf("deleting file error %s\n", error.c_str());
+    reloadStyles();
+    refreshMainPage();
+}
+
+void PVWorldManager::importSharedFiles(int chooserMode) {
+    GrowString documents;
+    documentsDirectory(documents);
+    GrowArray<GrowString> names;
+    if (!listDirectory(documents, names))
+        std::printf("Error reading contents of documents directory: %s\n", documents.c_str());
+    GrowArray<GrowString> files;
+    for (int i = 0; i < names.numThings; i++) {
+        // Regular files only: a folder or a link named like a style is left alone.
+        if (hasStyleExtension(names.theArray[i]) &&
+            isRegularFile(GrowString::concat(documents, names.theArray[i])))
+            files.push(names.theArray[i]);
+    }
+    if (files.numThings > 0) {
+        std::printf("there are %i files being imported now\n", files.numThings);
+        GrowString folder = styleFolder();
+        createDirectoryForPath(folder);
+        for (int i = 0; i < files.numThings; i++) {
+            GrowString source = GrowString::concat(documents, files.theArray[i]);
+            // A file named like an existing style comes in under a free name; nothing is replaced.
+            GrowString name = freeStyleFileName(folder, files.theArray[i]);
+            GrowString target = GrowString::concat(folder, name);
+            std::printf("   itunes file %s going to\n        %s\n", source.c_str(), target.c_str());
+            if (name.length() == 0 || !moveFile(source, target))
+                std::printf("could not import %s\n", source.c_str());
+        }
+        reloadStyles();
+    }
+    if (chooserMode != -1 && filterPreviewPage) filterPreviewPage->setMode(chooserMode);
+    transitionState = 8;
+}
+
+bool PVWorldManager::saveCurrentStyle(const GrowString& name) {
+    const char* text = name.c_str();
+    if (name.length() == 0 || std::strchr(text, '/') != nullptr || std::strcmp(text, ".") == 0 ||
+        std::strcmp(text, "..") == 0)
+        return false;
+    GrowArray<ImageMod*> chain;
+    buildProcessingChain(chain, true);
+    GrowString folder = styleFolder();
+    createDirectoryForPath(folder);
+    GrowString path = GrowString::concat(folder, GrowString::concat(name, ".pvf"));
+    // Written beside the target and renamed over it: a failed write keeps the old file whole.
+    if (!writeStyleFile(path, chain)) {
+        systemFunctions().showAlert("Style Not Saved",
+                                    quoted("The style ", name,
+                                           " could not be saved. Please check that there is enough "
+                                           "free space and try again."));
+        return false;
+    }
+    reloadStyles();
+    selectStyleByName(styleNameOfFile(GrowString::concat(name, ".pvf")));
+    refreshMainPage();
+    return true;
+}
