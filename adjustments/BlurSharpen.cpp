@@ -10,13 +10,64 @@ namespace {
 const char* const kBlurDescription = "Blur the image using the selected blurring method.";
 const char* const kSharpenDescription = "Sharpen the image using the specified amount.";
 
+typedef float Lanes4 __attribute__((vector_size(16)));
+typedef float Lanes4Unaligned __attribute__((vector_size(16), aligned(4)));
+
 typedef float Lanes8 __attribute__((vector_size(32)));
 typedef float Lanes8Unaligned __attribute__((vector_size(32), aligned(4)));
 
-// Unaligned loads and stores of eight lanes (macros: a function returning the vector type would
-// change its calling convention with the instruction set).
-#define loadLanes(p) (*reinterpret_cast<const Lanes8Unaligned*>(p))
-#define storeLanes(p, v) (*reinterpret_cast<Lanes8Unaligned*>(p) = (v))
+// Unaligned loads and stores of four and eight lanes.
+#define loadLanes(p) (*reinterpret_cast<const Lanes4Unaligned*>(p))
+#define storeLanes(p, v) (*reinterpret_cast<Lanes4Unaligned*>(p) = (v))
+#define loadLanes8(p) (*reinterpret_cast<const Lanes8Unaligned*>(p))
+#define storeLanes8(p, v) (*reinterpret_cast<Lanes8Unaligned*>(p) = (v))
+
+// The same sums in eight-lane registers where the processor has them: separate multiplies and
+// adds in the same order, so the results are the same bits as the four-lane and plain loops.
+__attribute__((target("avx2"))) int weightedRowSumWide(const float* const* rows,
+                                                       const float* weights, int n, float* out,
+                                                       int length) {
+    int i = 0;
+    for (; i + 64 <= length; i += 64) {
+        Lanes8 a0 = {}, a1 = {}, a2 = {}, a3 = {}, a4 = {}, a5 = {}, a6 = {}, a7 = {};
+        for (int k = 0; k < n; k++) {
+            const float wk = weights[k];
+            const Lanes8 wv = {wk, wk, wk, wk, wk, wk, wk, wk};
+            const float* r = rows[k] + i;
+            a0 = a0 + wv * loadLanes8(r);
+            a1 = a1 + wv * loadLanes8(r + 8);
+            a2 = a2 + wv * loadLanes8(r + 16);
+            a3 = a3 + wv * loadLanes8(r + 24);
+            a4 = a4 + wv * loadLanes8(r + 32);
+            a5 = a5 + wv * loadLanes8(r + 40);
+            a6 = a6 + wv * loadLanes8(r + 48);
+            a7 = a7 + wv * loadLanes8(r + 56);
+        }
+        storeLanes8(out + i, a0);
+        storeLanes8(out + i + 8, a1);
+        storeLanes8(out + i + 16, a2);
+        storeLanes8(out + i + 24, a3);
+        storeLanes8(out + i + 32, a4);
+        storeLanes8(out + i + 40, a5);
+        storeLanes8(out + i + 48, a6);
+        storeLanes8(out + i + 56, a7);
+    }
+    for (; i + 8 <= length; i += 8) {
+        Lanes8 a0 = {};
+        for (int k = 0; k < n; k++) {
+            const float wk = weights[k];
+            const Lanes8 wv = {wk, wk, wk, wk, wk, wk, wk, wk};
+            a0 = a0 + wv * loadLanes8(rows[k] + i);
+        }
+        storeLanes8(out + i, a0);
+    }
+    return i;
+}
+
+const bool kWideLanes = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") != 0;
+}();
 
 // Scratch buffers reused by the calls of one thread (the contents never outlive a call).
 std::vector<float>& scratch(int which) {
@@ -31,6 +82,21 @@ float* scratchFloats(int which, std::size_t n) {
 }
 
 int clampIndex(int i, int n) { return i < 0 ? 0 : (i >= n ? n - 1 : i); }
+
+// dst[i] = clampSample(src[i]) for a row, four lanes at a time (the same selections: a value that
+// is not a number or below 0 gives 0, one above 255 gives 255).
+void clampRow(const float* src, float* dst, int length) {
+    int i = 0;
+    const Lanes4 zero = {0.0f, 0.0f, 0.0f, 0.0f};
+    const Lanes4 top = {255.0f, 255.0f, 255.0f, 255.0f};
+    for (; i + 4 <= length; i += 4) {
+        Lanes4 v = loadLanes(src + i);
+        v = v >= zero ? v : zero;
+        v = v > top ? top : v;
+        storeLanes(dst + i, v);
+    }
+    for (; i < length; i++) dst[i] = clampSample(src[i]);
+}
 
 // One-dimensional weights of the separable methods for offsets -R..R, normalised.
 void separableWeights(int method, float f, int R, std::vector<float>& w) {
@@ -84,10 +150,15 @@ void separableBlur(FlexImage<float>* image, int method, float f, int R, float m)
     for (int k = 0; k < n; k++) rows[k] = padded + static_cast<std::size_t>(k) * C;
     for (int y = 0; y < H; y++) {
         const float* src = image->data + static_cast<std::size_t>(y) * stride;
-        for (int x = -R; x < W + R; x++) {
-            const float* p = src + static_cast<std::size_t>(clampIndex(x, W)) * C;
-            float* q = padded + static_cast<std::size_t>(x + R) * C;
-            for (int c = 0; c < C; c++) q[c] = p[c];
+        std::memcpy(padded + static_cast<std::size_t>(R) * C, src, sizeof(float) * stride);
+        const float* last = src + static_cast<std::size_t>(W - 1) * C;
+        for (int x = 0; x < R; x++) {
+            float* before = padded + static_cast<std::size_t>(x) * C;
+            float* after = padded + static_cast<std::size_t>(W + R + x) * C;
+            for (int c = 0; c < C; c++) {
+                before[c] = src[c];
+                after[c] = last[c];
+            }
         }
         weightedRowSum(rows.data(), w.data(), n, pass + static_cast<std::size_t>(y) * stride, stride);
     }
@@ -104,7 +175,7 @@ void separableBlur(FlexImage<float>* image, int method, float f, int R, float m)
             for (int i = 0; i < stride; i++)
                 dst[i] = clampSample(m * clampSample(out[i]) + rest * dst[i]);
         } else {
-            for (int i = 0; i < stride; i++) dst[i] = clampSample(out[i]);
+            clampRow(out, dst, stride);
         }
     }
 }
@@ -140,27 +211,38 @@ void discBlur(FlexImage<float>* image, float f, int R, float m) {
 void weightedRowSum(const float* const* rows, const float* weights, int n, float* out,
                     int length) {
     int i = 0;
+    if (kWideLanes) i = weightedRowSumWide(rows, weights, n, out, length);
+    // Blocks of 32 outputs in eight four-lane accumulators, then blocks of 4, then single ones;
+    // every output adds its terms k = 0..n-1 in order starting from 0.
     for (; i + 32 <= length; i += 32) {
-        Lanes8 a0 = {}, a1 = {}, a2 = {}, a3 = {};
+        Lanes4 a0 = {}, a1 = {}, a2 = {}, a3 = {}, a4 = {}, a5 = {}, a6 = {}, a7 = {};
         for (int k = 0; k < n; k++) {
             const float wk = weights[k];
-            const Lanes8 wv = {wk, wk, wk, wk, wk, wk, wk, wk};
+            const Lanes4 wv = {wk, wk, wk, wk};
             const float* r = rows[k] + i;
             a0 = a0 + wv * loadLanes(r);
-            a1 = a1 + wv * loadLanes(r + 8);
-            a2 = a2 + wv * loadLanes(r + 16);
-            a3 = a3 + wv * loadLanes(r + 24);
+            a1 = a1 + wv * loadLanes(r + 4);
+            a2 = a2 + wv * loadLanes(r + 8);
+            a3 = a3 + wv * loadLanes(r + 12);
+            a4 = a4 + wv * loadLanes(r + 16);
+            a5 = a5 + wv * loadLanes(r + 20);
+            a6 = a6 + wv * loadLanes(r + 24);
+            a7 = a7 + wv * loadLanes(r + 28);
         }
         storeLanes(out + i, a0);
-        storeLanes(out + i + 8, a1);
-        storeLanes(out + i + 16, a2);
-        storeLanes(out + i + 24, a3);
+        storeLanes(out + i + 4, a1);
+        storeLanes(out + i + 8, a2);
+        storeLanes(out + i + 12, a3);
+        storeLanes(out + i + 16, a4);
+        storeLanes(out + i + 20, a5);
+        storeLanes(out + i + 24, a6);
+        storeLanes(out + i + 28, a7);
     }
-    for (; i + 8 <= length; i += 8) {
-        Lanes8 a0 = {};
+    for (; i + 4 <= length; i += 4) {
+        Lanes4 a0 = {};
         for (int k = 0; k < n; k++) {
             const float wk = weights[k];
-            const Lanes8 wv = {wk, wk, wk, wk, wk, wk, wk, wk};
+            const Lanes4 wv = {wk, wk, wk, wk};
             a0 = a0 + wv * loadLanes(rows[k] + i);
         }
         storeLanes(out + i, a0);
