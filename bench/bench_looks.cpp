@@ -23,8 +23,9 @@ constexpr double kMegapixels = kWidth * static_cast<double>(kHeight) / 1e6;
 
 // The looks measured, in catalogue order.
 const char* const kLooks[] = {
-    "Autochrome", "Colorcross", "Lolo",    "Mono",    "Poolside", "Silver",
-    "Skater",     "Wedding",    "Hipster", "Plastic", "Saloon",
+    "1958",    "1962",     "1974",     "1983",  "Autochrome", "Colorcross", "Dariz",
+    "Instant", "Italiano", "Lolo",     "Magazine", "Matte",   "Mono",       "Poolside",
+    "Silver",  "Skater",   "Wedding",  "Hipster", "Plastic",  "Saloon",
 };
 
 const FlexImage<unsigned char>& bytePicture() {
