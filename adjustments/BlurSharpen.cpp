@@ -98,6 +98,32 @@ void clampRow(const float* src, float* dst, int length) {
     for (; i < length; i++) dst[i] = clampSample(src[i]);
 }
 
+// dst[i] = clampSample(m x b[i] + rest x in[i]), with b[i] first clamped when asked; four lanes at
+// a time with the same operations in the same order.
+void blendRow(const float* b, const float* in, float* dst, std::size_t length, float m, float rest,
+              bool clampFirst) {
+    std::size_t i = 0;
+    const Lanes4 zero = {0.0f, 0.0f, 0.0f, 0.0f};
+    const Lanes4 top = {255.0f, 255.0f, 255.0f, 255.0f};
+    const Lanes4 mv = {m, m, m, m};
+    const Lanes4 rv = {rest, rest, rest, rest};
+    for (; i + 4 <= length; i += 4) {
+        Lanes4 v = loadLanes(b + i);
+        if (clampFirst) {
+            v = v >= zero ? v : zero;
+            v = v > top ? top : v;
+        }
+        v = mv * v + rv * loadLanes(in + i);
+        v = v >= zero ? v : zero;
+        v = v > top ? top : v;
+        storeLanes(dst + i, v);
+    }
+    for (; i < length; i++) {
+        const float v = clampFirst ? clampSample(b[i]) : b[i];
+        dst[i] = clampSample(m * v + rest * in[i]);
+    }
+}
+
 // One-dimensional weights of the separable methods for offsets -R..R, normalised.
 void separableWeights(int method, float f, int R, std::vector<float>& w) {
     const float t = f + 1.0f;
@@ -171,9 +197,7 @@ void separableBlur(FlexImage<float>* image, int method, float f, int R, float m)
         weightedRowSum(rows.data(), w.data(), n, out, stride);
         float* dst = image->data + static_cast<std::size_t>(y) * stride;
         if (m < 1.0f) {
-            const float rest = 1.0f - m;
-            for (int i = 0; i < stride; i++)
-                dst[i] = clampSample(m * clampSample(out[i]) + rest * dst[i]);
+            blendRow(out, dst, dst, static_cast<std::size_t>(stride), m, 1.0f - m, true);
         } else {
             clampRow(out, dst, stride);
         }
@@ -198,10 +222,7 @@ void discBlur(FlexImage<float>* image, float f, int R, float m) {
     filtered.resize(image->width, image->height, image->channels);
     if (filtered.data == nullptr) return;
     convolveImage(*image, kernel.data(), n, n, filtered);
-    const std::size_t count = image->sampleCount();
-    const float rest = 1.0f - m;
-    for (std::size_t i = 0; i < count; i++)
-        image->data[i] = clampSample(m * filtered.data[i] + rest * image->data[i]);
+    blendRow(filtered.data, image->data, image->data, image->sampleCount(), m, 1.0f - m, false);
 }
 
 }  // namespace
@@ -388,7 +409,6 @@ void ImageModSharpen::apply(FlexImage<float>* image, const TileContext* context)
     filtered.resize(image->width, image->height, image->channels);
     if (filtered.data == nullptr) return;
     convolveImage(*image, kernel.data(), n, n, filtered);
-    const std::size_t count = image->sampleCount();
-    for (std::size_t i = 0; i < count; i++)
-        image->data[i] = clampSample(image->data[i] + a * filtered.data[i]);
+    // clamp(input + a x filtered), written as a x filtered + 1 x input: the same sum.
+    blendRow(filtered.data, image->data, image->data, image->sampleCount(), a, 1.0f, false);
 }
