@@ -1,0 +1,52 @@
+// Shared fixture of the application tests: a temporary documents, config (and, when asked, resources)
+// folder per test, the scripted platform installed, the headless GL context current, and a pump
+// that runs the platform's frame hook, the workers and the main-thread queue until all is quiet.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "scene/GLTestContext.h"
+#include "app/PVWorldManager.h"
+#include "platform/core/ScriptedSystemFunctions.h"
+
+namespace apptest {
+
+std::string readText(const std::string& path);
+void writeText(const std::string& path, const std::string& text);
+bool exists(const std::string& path);
+// Names in a folder, sorted.
+std::vector<std::string> listNames(const std::string& folder);
+// A small valid style document: one Exposure adjustment with the given Amount.
+std::string exposureStyle(float amount);
+// The real generated resources of the build tree.
+std::string builtResources();
+
+class AppTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // Constructs the world manager (the last one is deleted first); the start-up's standard output
+    // is kept in startOutput.
+    PVWorldManager& start(int width = 640, int height = 960, float scale = 1.0f);
+    void stop();
+    // Runs poll, workers and the main-thread queue until nothing is pending (bounded).
+    void pump(double seconds = 10.0);
+    // A resources folder of this test: the built fonts and frames, and the given default styles
+    // (name, text); the world manager reads it from now on.
+    void useResources(const std::vector<std::pair<std::string, std::string>>& defaultStyles,
+                      bool withDefaultFolder = true);
+    // The display names of world->styles, in order.
+    std::vector<std::string> styleNames() const;
+    std::vector<std::string> dialogTitles() const;
+
+    std::string root, documents, config, resources, styleFolder;
+    ScriptedSystemFunctions platform;
+    PVWorldManager* world = nullptr;
+    std::string startOutput;
+};
+
+}  // namespace apptest
