@@ -4,6 +4,7 @@
 
 #include "looks_versioned_support.h"
 #include "styles/ItalianoDariz.h"
+#include "styles/MonoColorcross.h"
 
 TEST(Italiano, PhaseAndBlurAtVariationZero) {
     EXPECT_EQ(italianoPhase(0.0f), -124.67f);
@@ -94,4 +95,110 @@ TEST(Dariz, VersionsOtherThanTwoSkipTheRadialBlur) {
     }
     EXPECT_LT(centre, 0.01f);
     EXPECT_GT(corner, 0.5f);
+}
+
+namespace {
+
+// Dariz on one pixel, written out from the adjustments' formulas: the radial blur and the
+// vignette leave the centre of the picture alone, so a 1 x 1 picture goes through contrast,
+// luminance curve, channel swap, tone curve, cross colour and contrast only.
+float oracleLookup(const Curve& curve, float s) {
+    const float x = s * 0.003921569f;
+    const float p = !(x >= 0.0f) ? 0.0f : x > 1.0f ? 255.0f : x * 255.0f;
+    const int i = p < 254.0f ? static_cast<int>(p) : 254;
+    const float* t = curve.table.theArray;
+    return t[i] * (static_cast<float>(i + 1) - p) + t[i + 1] * (p - static_cast<float>(i));
+}
+
+float oracleBlend(const Curve& curve, float amount, float v) {
+    return static_cast<float>(static_cast<double>(amount * 255.0f * oracleLookup(curve, v)) +
+                              static_cast<double>(1.0f - amount) * static_cast<double>(v));
+}
+
+void oracleContrast(float* rgb, float amount, float center) {
+    if (amount == 1.0f) return;
+    const float p = amount < 1.0f ? amount : 1.0f / (2.0f - amount);
+    for (int k = 0; k < 3; k++) {
+        const float v = rgb[k];
+        rgb[k] = v > center
+                     ? 255.0f - (255.0f - center) * std::pow((255.0f - v) / (255.0f - center), p)
+                     : center * std::pow(v / center, p);
+    }
+}
+
+void oracleDariz(float* rgb, float a, float v) {
+    const float x = static_cast<float>(static_cast<double>(v) + 266.81);
+    const float c1 = static_cast<float>(1.025f + 0.27499998f * std::cos(0.14765484879288754 * x + 2.0f));
+    oracleContrast(rgb, 1.0f + a * (c1 - 1.0f), 90.0f);
+
+    // Luminance curve.
+    const Curve luma = Curve::fromText(GrowString(
+        "0.000000 0.091216 0.179054 0.162162 0.324324 0.358108 0.733108 0.574324 1.000000 1.000000"));
+    const float l = static_cast<float>(0.3 * rgb[0] + 0.59 * rgb[1] + 0.11 * rgb[2]);
+    const float n = static_cast<float>(static_cast<double>(oracleLookup(luma, l) * 255.0f * a) +
+                                       static_cast<double>(1.0f - a) * static_cast<double>(l));
+    if (l == 0.0f || l == 255.0f) {
+        rgb[0] = rgb[1] = rgb[2] = n;
+    } else if (l >= n) {
+        const float down = (l - n) / l;
+        for (int k = 0; k < 3; k++) rgb[k] = rgb[k] - rgb[k] * down;
+    } else {
+        const float up = (n - l) / (255.0f - l);
+        for (int k = 0; k < 3; k++) rgb[k] = rgb[k] + up * (255.0f - rgb[k]);
+    }
+
+    // Channel swap: each input primary becomes its colour, scaled so white stays in range.
+    const double ad = a;
+    const float red[3] = {static_cast<float>((1.0 - ad) * 255.0 + 181.71553 * ad),
+                          static_cast<float>(52.205475 * ad), static_cast<float>(42.400295 * ad)};
+    const float green[3] = {static_cast<float>(38.2043 * ad),
+                            static_cast<float>((1.0 - ad) * 255.0 + 156.290329 * ad),
+                            static_cast<float>(67.985504 * ad)};
+    const float blue[3] = {static_cast<float>(52.553768 * ad), static_cast<float>(70.184723 * ad),
+                           static_cast<float>((1.0 - ad) * 255.0 + 189.193558 * ad)};
+    float t = 1e30f;
+    for (int k = 0; k < 3; k++) t = std::min(t, 255.0f / (red[k] + green[k] + blue[k]));
+    const float r = rgb[0] * (1.0f / 255.0f), g = rgb[1] * (1.0f / 255.0f), b = rgb[2] * (1.0f / 255.0f);
+    for (int k = 0; k < 3; k++)
+        rgb[k] = std::clamp((t * green[k]) * g + (t * red[k]) * r + (t * blue[k]) * b, 0.0f, 255.0f);
+
+    // Tone curve on every channel.
+    const Curve tone = Curve::fromText(GrowString(
+        "0.000000 0.125628 0.163317 0.145729 0.332915 0.560301 0.563442 0.853015 1.000000 1.000000"));
+    for (int k = 0; k < 3; k++) rgb[k] = oracleBlend(tone, a, rgb[k]);
+
+    // A touch of cross colour.
+    Curve cross[3];
+    colorcrossCurves(x + 13670.0f, cross);
+    const float crossAmount = static_cast<float>(0.121 * ad);
+    for (int k = 0; k < 3; k++) rgb[k] = oracleBlend(cross[k], crossAmount, rgb[k]);
+
+    const float c2 = static_cast<float>(1.0449999868869781 +
+                                        0.10499999f * std::cos(0.08482300318302813 * x + 2.8f));
+    oracleContrast(rgb, 1.0f + a * (c2 - 1.0f), 127.0f);
+}
+
+}  // namespace
+
+TEST(Dariz, OnePixelAgainstTheStepFormulas) {
+    const float pixels[][3] = {{200, 90, 30}, {12, 140, 230}, {128, 128, 128}, {250, 250, 240},
+                               {0, 0, 0},     {255, 0, 0},    {60, 200, 90}};
+    for (int version : {2, 1})
+        for (float a : {1.0f, 0.6f, 0.15f})
+            for (float v : {0.0f, 37.5f, -2222.0f})
+                for (const auto& p : pixels) {
+                    ImageModDariz dariz(version);
+                    dariz.variables.theArray[0]->value = a;
+                    dariz.variables.theArray[1]->value = v;
+                    FlexImage<float> tile;
+                    tile.resize(1, 1, 3);
+                    float expected[3];
+                    for (int k = 0; k < 3; k++) tile.data[k] = expected[k] = p[k];
+                    dariz.apply(&tile, nullptr);
+                    oracleDariz(expected, a, v);
+                    for (int k = 0; k < 3; k++)
+                        EXPECT_NEAR(tile.data[k], expected[k], 2e-3f)
+                            << "version " << version << " A " << a << " V " << v << " pixel "
+                            << p[0] << " " << p[1] << " " << p[2] << " channel " << k;
+                }
 }
