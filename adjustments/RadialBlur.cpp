@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 #include "adjustments/VignetteDiscolorLightLeak.h"
@@ -12,7 +13,6 @@ const char* const kRadialDescription =
     "Blur in a circle around the edges of an image. Falloff affects how quickly the blur intensity "
     "grows as it gets further from the center of the image.";
 
-int clampIndex(int i, int n) { return i < 0 ? 0 : (i >= n ? n - 1 : i); }
 
 // ceil(r) for a positive radius that the caller has already bounded.
 int ceilRadius(float r) { return static_cast<int>(ceilf(r)); }
@@ -25,22 +25,6 @@ float largestRadius(float amount, int method, int width, int height) {
     return static_cast<float>(std::max(width, height)) / 1200.0f * 30.0f * a;
 }
 
-// The distances sqrt(dx^2 + dy^2) of one quadrant, |dx|, |dy| <= R, computed once per call.
-struct DistanceTable {
-    int R = 0;
-    std::vector<float> v;
-    explicit DistanceTable(int radius) : R(radius) {
-        v.resize(static_cast<std::size_t>(R + 1) * (R + 1));
-        for (int dy = 0; dy <= R; dy++)
-            for (int dx = 0; dx <= R; dx++)
-                v[static_cast<std::size_t>(dy) * (R + 1) + dx] =
-                    sqrtf(static_cast<float>(dx * dx + dy * dy));
-    }
-    float at(int dx, int dy) const {
-        return v[static_cast<std::size_t>(dy < 0 ? -dy : dy) * (R + 1) + (dx < 0 ? -dx : dx)];
-    }
-};
-
 // The raw disc weight of a cell at distance v for the radius s.
 inline float discWeight(float v, float s) {
     if (v < s) return 1.0f;
@@ -49,87 +33,287 @@ inline float discWeight(float v, float s) {
     return t - v;
 }
 
-// The "Circle" method: a disc of the pixel's own radius, read from the unchanged input. Cells of
-// weight 0 are skipped (adding 0 x a sample leaves a float sum as it is); the sums keep the order
-// of the cells, rows outer, columns inner.
-void circleMethod(FlexImage<float>* image, const std::vector<float>& strength, float sMax) {
-    const int W = image->width, H = image->height, C = image->channels;
-    const int used = std::min(C, 3);
-    const int P = ceilRadius(sMax) + 1;
-    const int pw = W + 2 * P;
-    // The input with P repeated edge pixels around it (first three channels, interleaved by 4).
-    std::vector<float> copy(static_cast<std::size_t>(pw) * (H + 2 * P) * 4, 0.0f);
-    for (int py = 0; py < H + 2 * P; py++) {
-        const float* srow = image->data + static_cast<std::size_t>(clampIndex(py - P, H)) * W * C;
-        float* drow = copy.data() + static_cast<std::size_t>(py) * pw * 4;
-        for (int px = 0; px < pw; px++) {
-            const float* p = srow + static_cast<std::size_t>(clampIndex(px - P, W)) * C;
-            for (int c = 0; c < used; c++) drow[static_cast<std::size_t>(px) * 4 + c] = p[c];
+// The channels of a tile as separate planes, each padded by P repeated edge pixels on every side
+// and by a few more columns on the right, so that runs of consecutive pixels load without checks.
+struct PaddedPlanes {
+    int W = 0, H = 0, C = 0, P = 0, pw = 0, ph = 0;
+    std::vector<float> data;
+    PaddedPlanes(int width, int height, int channels, int pad)
+        : W(width), H(height), C(channels), P(pad), pw(width + 2 * pad + 16),
+          ph(height + 2 * pad) {
+        data.assign(static_cast<std::size_t>(pw) * ph * C, 0.0f);
+    }
+    // The sample at column x, row y (both may lie in the padding) of channel c.
+    float* at(int c, int x, int y) {
+        return data.data() + (static_cast<std::size_t>(c) * ph + (y + P)) * pw + (x + P);
+    }
+    // Fills the interior from an interleaved image and repeats its edges into the padding.
+    void fill(const float* image) {
+        for (int c = 0; c < C; c++) {
+            for (int y = 0; y < H; y++) {
+                float* row = at(c, 0, y);
+                const float* src = image + static_cast<std::size_t>(y) * W * C + c;
+                for (int x = 0; x < W; x++) row[x] = src[static_cast<std::size_t>(x) * C];
+            }
+            padEdges(c);
         }
     }
-    const bool tabled = P <= 1024;
-    DistanceTable table(tabled ? P : 0);
-    auto distance = [&](int dx, int dy) {
-        return tabled ? table.at(dx, dy) : sqrtf(static_cast<float>(dx * dx + dy * dy));
-    };
+    void padEdges(int c) {
+        for (int y = 0; y < H; y++) {
+            float* row = at(c, 0, y);
+            for (int x = 1; x <= P; x++) {
+                row[-x] = row[0];
+                row[W - 1 + x] = row[W - 1];
+            }
+        }
+        const std::size_t rowBytes = sizeof(float) * static_cast<std::size_t>(W + 2 * P);
+        for (int y = 1; y <= P; y++) {
+            std::memcpy(at(c, -P, -y), at(c, -P, 0), rowBytes);
+            std::memcpy(at(c, -P, H - 1 + y), at(c, -P, H - 1), rowBytes);
+        }
+    }
+};
+
+// The per-pixel kernels, run for N consecutive pixels of a row at once, one pixel per vector lane.
+// Every lane adds its own terms in the order of the plain loops; the lanes only add terms of weight
+// exactly 0 where their own kernel is smaller than the widest one of the group (adding 0 x a sample
+// leaves a float sum unchanged), so each pixel's result is the same bits as a pixel-by-pixel loop.
+// The helpers are always inlined into their vector callers; no call passes a vector by value.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wpsabi"
+template <class V, int N>
+struct Lanes {
+    __attribute__((always_inline)) static V splat(float x) {
+        V v;
+        for (int j = 0; j < N; j++) v[j] = x;
+        return v;
+    }
+    __attribute__((always_inline)) static V load(const float* p) {
+        V v;
+        std::memcpy(&v, p, sizeof(V));
+        return v;
+    }
+    __attribute__((always_inline)) static void store(float* p, const V& v) {
+        std::memcpy(p, &v, sizeof(V));
+    }
+};
+
+// One separable pass: each pixel of the group becomes sum over d = -R..R of its weight at d times
+// the source at (x + d, y) (horizontal) or (x, y + d) (vertical), its own R = ceil(s).
+template <class V, int N>
+__attribute__((always_inline)) inline void separableGroups(PaddedPlanes& src, PaddedPlanes& dst,
+                                                            const std::vector<float>& strength,
+                                                            int method, bool vertical) {
+    typedef Lanes<V, N> L;
+    const int W = src.W, H = src.H, C = src.C;
+    std::vector<float> weight;  // N lanes for each |d|
     for (int y = 0; y < H; y++) {
-        for (int x = 0; x < W; x++) {
-            const float s = strength[static_cast<std::size_t>(y) * W + x];
-            if (!(s > 0.0f)) continue;
-            const int R = ceilRadius(s);
-            float sum = 0.0f;
-            for (int dy = -R; dy <= R; dy++)
-                for (int dx = -R; dx <= R; dx++) {
-                    const float w = discWeight(distance(dx, dy), s);
-                    if (w != 0.0f) sum += w;
+        for (int x0 = 0; x0 < W; x0 += N) {
+            float s[N];
+            bool active[N];
+            int Rg = 0;
+            for (int j = 0; j < N; j++) {
+                const float r = x0 + j < W ? strength[static_cast<std::size_t>(y) * W + x0 + j] : 0.0f;
+                active[j] = r > 0.0f;
+                s[j] = active[j] ? r : 1.0f;  // a stand-in radius for lanes that keep their value
+                if (active[j]) Rg = std::max(Rg, static_cast<int>(ceilf(r)));
+            }
+            if (Rg == 0) {
+                for (int c = 0; c < C; c++)
+                    for (int j = 0; j < N && x0 + j < W; j++) *dst.at(c, x0 + j, y) = *src.at(c, x0 + j, y);
+                continue;
+            }
+            weight.resize((static_cast<std::size_t>(Rg) + 1) * N);
+            float* wl = weight.data();
+            V sv;
+            for (int j = 0; j < N; j++) sv[j] = s[j];
+            const V zero = L::splat(0.0f), one = L::splat(1.0f), half = L::splat(0.5f),
+                    two = L::splat(2.0f);
+            if (method == 0) {
+                const V t = sv + one;
+                V sum = zero;
+                for (int a = Rg; a >= 1; a--) {  // offsets -R..-1 in order
+                    const V o = one - L::splat(static_cast<float>(a)) / t;
+                    const V low = half * ((two * o) * (two * o));
+                    const V high = one - half * ((two - two * o) * (two - two * o));
+                    V w = o < half ? low : (o >= one ? one : high);
+                    w = o <= zero ? zero : w;
+                    L::store(wl + a * N, w);
+                    sum = sum + w;
                 }
-            float acc[3] = {0.0f, 0.0f, 0.0f};
-            for (int dy = -R; dy <= R; dy++) {
-                const float* row = copy.data() + (static_cast<std::size_t>(y + P + dy) * pw + (x + P)) * 4;
-                for (int dx = -R; dx <= R; dx++) {
-                    const float raw = discWeight(distance(dx, dy), s);
-                    if (raw == 0.0f) continue;
-                    const float w = raw / sum;
-                    const float* q = row + static_cast<std::ptrdiff_t>(dx) * 4;
-                    acc[0] = acc[0] + w * q[0];
-                    acc[1] = acc[1] + w * q[1];
-                    acc[2] = acc[2] + w * q[2];
+                const V total = two * sum + one;
+                for (int a = 1; a <= Rg; a++) L::store(wl + a * N, L::load(wl + a * N) / total);
+                L::store(wl, one / total);
+            } else {
+                V Rv, fv, total;
+                for (int j = 0; j < N; j++) {
+                    const int R = static_cast<int>(ceilf(s[j]));
+                    Rv[j] = static_cast<float>(R);
+                    fv[j] = s[j] - static_cast<float>(R) + 1.0f;
+                    total[j] = static_cast<float>(2 * R + 1 - 2) + 2.0f * fv[j];
+                }
+                const V inner = one / total, end = fv / total;
+                for (int a = 0; a <= Rg; a++) {
+                    const V av = L::splat(static_cast<float>(a));
+                    L::store(wl + a * N, av < Rv ? inner : (av == Rv ? end : zero));
                 }
             }
-            float* p = image->data + (static_cast<std::size_t>(y) * W + x) * C;
-            for (int c = 0; c < used; c++) p[c] = clampSample(acc[c]);
+            for (int c = 0; c < C; c++) {
+                V acc = zero;
+                for (int d = -Rg; d <= Rg; d++) {
+                    const float* p = vertical ? src.at(c, x0, y + d) : src.at(c, x0 + d, y);
+                    acc = acc + L::load(wl + (d < 0 ? -d : d) * N) * L::load(p);
+                }
+                const float* keep = src.at(c, x0, y);
+                float* out = dst.at(c, x0, y);
+                for (int j = 0; j < N && x0 + j < W; j++) out[j] = active[j] ? acc[j] : keep[j];
+            }
         }
     }
 }
 
-// One separable pass (horizontal or vertical) with per-pixel weights, reading from copy.
-void separablePass(FlexImage<float>* image, const std::vector<float>& copy,
-                   const std::vector<float>& strength, int method, bool vertical) {
-    const int W = image->width, H = image->height, C = image->channels;
-    GrowArray<float> weights;
+// The "Circle" method for a group: a disc of each pixel's own radius over the unchanged input,
+// cells in rows from -R to R, each row's columns from -R to R; cells of weight 0 in every lane are
+// skipped.
+template <class V, int N>
+__attribute__((always_inline)) inline void circleGroups(PaddedPlanes& src, float* image, int C,
+                                                         const std::vector<float>& strength,
+                                                         const std::vector<float>& distances,
+                                                         int tableR) {
+    typedef Lanes<V, N> L;
+    const int W = src.W, H = src.H;
+    const int used = std::min(C, 3);
+    auto distance = [&](int dx, int dy) {
+        if (tableR > 0)
+            return distances[static_cast<std::size_t>(dy < 0 ? -dy : dy) * (tableR + 1) +
+                             (dx < 0 ? -dx : dx)];
+        return sqrtf(static_cast<float>(dx * dx + dy * dy));
+    };
     for (int y = 0; y < H; y++) {
-        for (int x = 0; x < W; x++) {
-            const float s = strength[static_cast<std::size_t>(y) * W + x];
-            if (!(s > 0.0f)) continue;
-            if (method == 0)
-                gaussianBlurWeights(weights, s);
-            else
-                boxBlurWeights(weights, s);
-            const int n = weights.numThings;
-            const int half = n / 2;
-            float* p = image->data + (static_cast<std::size_t>(y) * W + x) * C;
-            for (int c = 0; c < C; c++) {
-                float acc = 0.0f;
-                for (int k = 0; k < n; k++) {
-                    const int xx = vertical ? x : clampIndex(x - half + k, W);
-                    const int yy = vertical ? clampIndex(y - half + k, H) : y;
-                    acc = acc + weights.theArray[k] *
-                                    copy[(static_cast<std::size_t>(yy) * W + xx) * C + c];
+        for (int x0 = 0; x0 < W; x0 += N) {
+            float s[N];
+            bool active[N];
+            int Rg = 0;
+            float tmax = 0.0f;
+            for (int j = 0; j < N; j++) {
+                const float r = x0 + j < W ? strength[static_cast<std::size_t>(y) * W + x0 + j] : 0.0f;
+                active[j] = r > 0.0f;
+                s[j] = active[j] ? r : 1.0f;
+                if (active[j]) {
+                    Rg = std::max(Rg, static_cast<int>(ceilf(r)));
+                    tmax = std::max(tmax, r + 1.0f);
                 }
-                p[c] = acc;
+            }
+            if (Rg == 0) continue;
+            V sv;
+            for (int j = 0; j < N; j++) sv[j] = s[j];
+            const V zero = L::splat(0.0f), one = L::splat(1.0f);
+            const V t = sv + one;
+            V sum = zero;
+            for (int dy = -Rg; dy <= Rg; dy++)
+                for (int dx = -Rg; dx <= Rg; dx++) {
+                    const float v = distance(dx, dy);
+                    if (v >= tmax) continue;
+                    const V vv = L::splat(v);
+                    sum = sum + (vv < sv ? one : (vv >= t ? zero : t - vv));
+                }
+            V acc[3] = {zero, zero, zero};
+            for (int dy = -Rg; dy <= Rg; dy++)
+                for (int dx = -Rg; dx <= Rg; dx++) {
+                    const float v = distance(dx, dy);
+                    if (v >= tmax) continue;
+                    const V vv = L::splat(v);
+                    const V w = (vv < sv ? one : (vv >= t ? zero : t - vv)) / sum;
+                    for (int c = 0; c < used; c++) acc[c] = acc[c] + w * L::load(src.at(c, x0 + dx, y + dy));
+                }
+            for (int j = 0; j < N && x0 + j < W; j++) {
+                if (!active[j]) continue;
+                float* p = image + (static_cast<std::size_t>(y) * W + x0 + j) * C;
+                for (int c = 0; c < used; c++) p[c] = clampSample(acc[c][j]);
             }
         }
     }
+}
+
+#pragma GCC diagnostic pop
+
+typedef float Lanes4 __attribute__((vector_size(16)));
+typedef float Lanes8 __attribute__((vector_size(32)));
+
+void separablePassNarrow(PaddedPlanes& src, PaddedPlanes& dst, const std::vector<float>& strength,
+                         int method, bool vertical) {
+    separableGroups<Lanes4, 4>(src, dst, strength, method, vertical);
+}
+__attribute__((target("avx2"))) void separablePassWide(PaddedPlanes& src, PaddedPlanes& dst,
+                                                       const std::vector<float>& strength,
+                                                       int method, bool vertical) {
+    separableGroups<Lanes8, 8>(src, dst, strength, method, vertical);
+}
+void circleNarrow(PaddedPlanes& src, float* image, int C, const std::vector<float>& strength,
+                  const std::vector<float>& distances, int tableR) {
+    circleGroups<Lanes4, 4>(src, image, C, strength, distances, tableR);
+}
+__attribute__((target("avx2"))) void circleWide(PaddedPlanes& src, float* image, int C,
+                                                const std::vector<float>& strength,
+                                                const std::vector<float>& distances, int tableR) {
+    circleGroups<Lanes8, 8>(src, image, C, strength, distances, tableR);
+}
+
+const bool kWideLanes = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") != 0;
+}();
+
+void separableMethod(FlexImage<float>* image, const std::vector<float>& strength, float sMax,
+                     int method) {
+    const int W = image->width, H = image->height, C = image->channels;
+    const int P = static_cast<int>(ceilf(sMax)) + 1;
+    PaddedPlanes a(W, H, C, P), b(W, H, C, P);
+    a.fill(image->data);
+    if (kWideLanes)
+        separablePassWide(a, b, strength, method, false);
+    else
+        separablePassNarrow(a, b, strength, method, false);
+    for (int c = 0; c < C; c++) b.padEdges(c);
+    if (kWideLanes)
+        separablePassWide(b, a, strength, method, true);
+    else
+        separablePassNarrow(b, a, strength, method, true);
+    for (int c = 0; c < C; c++)
+        for (int y = 0; y < H; y++) {
+            const float* row = a.at(c, 0, y);
+            float* dst = image->data + static_cast<std::size_t>(y) * W * C + c;
+            for (int x = 0; x < W; x++) dst[static_cast<std::size_t>(x) * C] = clampSample(row[x]);
+        }
+}
+
+void circleMethod(FlexImage<float>* image, const std::vector<float>& strength, float sMax) {
+    const int W = image->width, H = image->height, C = image->channels;
+    const int used = std::min(C, 3);
+    const int P = static_cast<int>(ceilf(sMax)) + 1;
+    PaddedPlanes planes(W, H, used, P);
+    for (int c = 0; c < used; c++) {
+        for (int y = 0; y < H; y++) {
+            float* row = planes.at(c, 0, y);
+            const float* src = image->data + static_cast<std::size_t>(y) * W * C + c;
+            for (int x = 0; x < W; x++) row[x] = src[static_cast<std::size_t>(x) * C];
+        }
+        planes.padEdges(c);
+    }
+    // The distances of one quadrant, computed once per call.
+    const int tableR = P <= 1024 ? P : 0;
+    std::vector<float> distances;
+    if (tableR > 0) {
+        distances.resize(static_cast<std::size_t>(tableR + 1) * (tableR + 1));
+        for (int dy = 0; dy <= tableR; dy++)
+            for (int dx = 0; dx <= tableR; dx++)
+                distances[static_cast<std::size_t>(dy) * (tableR + 1) + dx] =
+                    sqrtf(static_cast<float>(dx * dx + dy * dy));
+    }
+    if (kWideLanes)
+        circleWide(planes, image->data, C, strength, distances, tableR);
+    else
+        circleNarrow(planes, image->data, C, strength, distances, tableR);
 }
 
 }  // namespace
@@ -225,7 +409,7 @@ void applyRadialBlur(const ModVariables& variables, FlexImage<float>* image,
     sMax = std::min(sMax, static_cast<float>(std::max(frame.width, frame.height)));
 
     // The strength map: each pixel's own radius.
-    const int W = image->width, H = image->height, C = image->channels;
+    const int W = image->width, H = image->height;
     std::vector<float> strength(static_cast<std::size_t>(W) * H);
     bool any = false;
     for (int y = 0; y < H; y++) {
@@ -248,13 +432,7 @@ void applyRadialBlur(const ModVariables& variables, FlexImage<float>* image,
     if (!any) return;
 
     if (method == 0 || method == 1) {
-        std::vector<float> copy(image->data, image->data + image->sampleCount());
-        separablePass(image, copy, strength, method, false);
-        copy.assign(image->data, image->data + image->sampleCount());
-        separablePass(image, copy, strength, method, true);
-        const std::size_t n = image->sampleCount();
-        for (std::size_t i = 0; i < n; i++) image->data[i] = clampSample(image->data[i]);
-        (void)C;
+        separableMethod(image, strength, sMax, method);
     } else {
         circleMethod(image, strength, sMax);
     }

@@ -215,3 +215,79 @@ TEST(RadialBlur, FalloffShape) {
     EXPECT_EQ(falloffShape(0.0f, 3.0f), 0.0f);
     EXPECT_EQ(falloffShape(-1.0f, 3.0f), 0.0f);
 }
+
+namespace {
+
+// The separable methods as written: per pixel the weight list of its own radius, taps clamped to
+// the tile, each pass read from a copy, then every sample clamped.
+void literalSeparable(FlexImage<float>& image, float amount, float falloff, float radius,
+                      int method, const TileContext* context) {
+    const int W = image.width, H = image.height, C = image.channels;
+    ContentFrame frame = contentFrame(image, context);
+    float e = 1.0f / powf(1.0f - falloff / 100.0f, 1.68f);
+    float hw = frame.width / 2.0f, hh = frame.height / 2.0f;
+    float D = radius * 1.85f * sqrtf(hw * hw + hh * hh);
+    float a = method == 0 ? amount * 1.5f : amount;
+    float rmax = static_cast<float>(std::max(frame.width, frame.height)) / 1200.0f * 30.0f * a;
+    std::vector<float> s(static_cast<size_t>(W) * H);
+    for (int y = 0; y < H; y++)
+        for (int x = 0; x < W; x++) {
+            float dx = static_cast<float>(x - frame.centreX), dy = static_cast<float>(y - frame.centreY);
+            float dist = sqrtf(dx * dx + dy * dy);
+            s[y * W + x] = dist == 0.0f ? 0.0f : rmax * falloffShape(dist / D, e);
+        }
+    for (int pass = 0; pass < 2; pass++) {
+        FlexImage<float> copy;
+        copyImage(copy, image, true);
+        GrowArray<float> w;
+        for (int y = 0; y < H; y++)
+            for (int x = 0; x < W; x++) {
+                float r = s[y * W + x];
+                if (!(r > 0.0f)) continue;
+                if (method == 0)
+                    gaussianBlurWeights(w, r);
+                else
+                    boxBlurWeights(w, r);
+                int half = w.numThings / 2;
+                for (int c = 0; c < C; c++) {
+                    float acc = 0.0f;
+                    for (int k = 0; k < w.numThings; k++) {
+                        int xx = pass == 0 ? clampIndex(x - half + k, W) : x;
+                        int yy = pass == 0 ? y : clampIndex(y - half + k, H);
+                        acc += w[k] * copy.data[(static_cast<size_t>(yy) * W + xx) * C + c];
+                    }
+                    image.data[(static_cast<size_t>(y) * W + x) * C + c] = acc;
+                }
+            }
+    }
+    for (size_t i = 0; i < image.sampleCount(); i++) image.data[i] = clampSample(image.data[i]);
+}
+
+}  // namespace
+
+TEST(RadialBlur, SeparableMethodsEqualTheLiteralPassesBitForBit) {
+    TileContext context;
+    context.pictureWidth = 900;
+    context.pictureHeight = 700;
+    context.tileX = 610;
+    context.tileY = 20;
+    context.insets[0] = 13;
+    context.insets[2] = 8;
+    for (int method : {0, 1}) {
+        for (const TileContext* ctx : {static_cast<const TileContext*>(nullptr),
+                                       static_cast<const TileContext*>(&context)}) {
+            for (int channels : {3, 4}) {
+                for (float falloff : {0.0f, 50.0f, 100.0f}) {
+                    FlexImage<float> fast, plain;
+                    fillTestTile(fast, 67, 53, channels);
+                    fillTestTile(plain, 67, 53, channels);
+                    auto mod = radial(1.0f, method, 0.5f, falloff);
+                    mod->apply(&fast, ctx);
+                    literalSeparable(plain, 1.0f, falloff, 0.5f, method, ctx);
+                    EXPECT_TRUE(sameSamples(fast, plain))
+                        << method << " " << (ctx != nullptr) << " " << channels << " " << falloff;
+                }
+            }
+        }
+    }
+}
