@@ -1,0 +1,47 @@
+// One running instance per user: the first start listens on a Unix-domain socket in the user's
+// runtime folder ($XDG_RUNTIME_DIR/vavivazir/, mode 0700); a later start (a clicked
+// "vavivazir://" link, a double-clicked .pvf file) hands its arguments over and ends. Messages are
+// read without blocking, once per frame.
+#pragma once
+
+#include <string>
+#include <vector>
+
+// The socket's path: $XDG_RUNTIME_DIR/vavivazir/instance.sock, or without a runtime folder
+// /tmp/vavivazir-<uid>/instance.sock.
+std::string instanceSocketPath();
+
+class InstanceChannel {
+public:
+    enum Role {
+        Primary,    // this process listens
+        Forwarded,  // another instance runs and got the arguments
+        Alone,      // no socket could be made: runs without single-instance handling
+    };
+    InstanceChannel() = default;
+    ~InstanceChannel();
+    InstanceChannel(const InstanceChannel&) = delete;
+    InstanceChannel& operator=(const InstanceChannel&) = delete;
+
+    // Claims the socket at path, or hands the arguments to the instance listening there (an empty
+    // list just asks it to come to the front).
+    Role claim(const std::string& path, const std::vector<std::string>& arguments);
+    // Appends the argument lists that other starts handed over since the last call; an empty
+    // list is a request to come to the front.
+    void poll(std::vector<std::vector<std::string>>& received);
+    void close();
+
+private:
+    struct Pending {
+        int fd;
+        std::string data;
+        unsigned startTicks;
+    };
+    int listenFd = -1;
+    std::string socketPath;
+    std::vector<Pending> pending;
+};
+
+// Frames an argument list as one message (each argument followed by a NUL), and back.
+std::string encodeInstanceMessage(const std::vector<std::string>& arguments);
+std::vector<std::string> decodeInstanceMessage(const std::string& message);

@@ -1,0 +1,118 @@
+#include "platform/shell/PhotoIntake.h"
+
+#include <chrono>
+#include <cstdio>
+#include <mutex>
+#include <thread>
+#include <deque>
+
+#include "engine/MultiImageLoaderSaver.h"
+#include "platform/core/SystemFunctionsHelper.h"
+#include "platform/threads/ThreadObject.h"
+
+namespace {
+
+struct IntakeRequest {
+    WorldManager* wm;
+    std::string path;
+};
+
+std::mutex intakeMutex;
+std::deque<IntakeRequest> requests;  // waiting for a worker
+std::deque<std::string> failures;    // names of files that could not be opened, for the alert
+int running = 0;                     // requests taken or waiting
+
+void showFailureAlert() {
+    std::string name;
+    {
+        std::lock_guard<std::mutex> hold(intakeMutex);
+        if (failures.empty()) return;
+        name = failures.front();
+        failures.pop_front();
+    }
+    std::fprintf(stderr, "vavivazir: cannot open the photo %s\n", name.c_str());
+    systemFunctions().showAlert("Cannot Open Photo",
+                                "The photo could not be opened. It may be damaged, too large, or "
+                                "not a JPEG, PNG, TIFF or WebP picture.");
+}
+
+void intakeWorker() {
+    IntakeRequest request;
+    {
+        std::lock_guard<std::mutex> hold(intakeMutex);
+        if (requests.empty()) return;
+        request = requests.front();
+        requests.pop_front();
+    }
+    showActivityIndicator();
+    std::string why;
+    FlexImage<unsigned char>* photo = decodePhotoFile(request.path, &why);
+    if (photo != nullptr) {
+        systemFunctions().deliverPickedImage(request.wm, photo);
+    } else {
+        {
+            std::lock_guard<std::mutex> hold(intakeMutex);
+            failures.push_back(request.path);
+        }
+        runThreadObjectOnMainThread(new ThreadObject(showFailureAlert, nullptr, nullptr, -1));
+    }
+    hideActivityIndicator();
+    std::lock_guard<std::mutex> hold(intakeMutex);
+    running--;
+}
+
+}  // namespace
+
+FlexImage<unsigned char>* decodePhotoFile(const std::string& path, std::string* why) {
+    static MultiImageLoaderSaver loader;  // stateless; safe on several threads at once
+    FlexImage<unsigned char>* photo = new FlexImage<unsigned char>;
+    if (!loader.load(GrowString(path.c_str()), *photo) || photo->data == nullptr || photo->width < 1 ||
+        photo->height < 1) {
+        if (why) *why = "not a readable photo";
+        delete photo;
+        return nullptr;
+    }
+    if (photo->channels != 3) {
+        // The application works on RGB photos: a fourth channel is dropped.
+        FlexImage<unsigned char>* rgb = new FlexImage<unsigned char>(photo->width, photo->height, 3);
+        if (rgb->data == nullptr) {
+            delete rgb;
+            delete photo;
+            if (why) *why = "out of memory";
+            return nullptr;
+        }
+        size_t n = static_cast<size_t>(photo->width) * photo->height;
+        int c = photo->channels;
+        for (size_t i = 0; i < n; i++)
+            for (int k = 0; k < 3; k++) rgb->data[i * 3 + k] = photo->data[i * c + (k < c ? k : c - 1)];
+        rgb->metadata = photo->metadata;
+        photo->metadata = nullptr;
+        delete photo;
+        photo = rgb;
+    }
+    photo->pixelScale = 1.0f;
+    return photo;
+}
+
+void openPhotoFile(WorldManager* wm, const std::string& path) {
+    {
+        std::lock_guard<std::mutex> hold(intakeMutex);
+        requests.push_back({wm, path});
+        running++;
+    }
+    startThreadObject(new ThreadObject(intakeWorker, nullptr, nullptr, 0.5f));
+}
+
+int photoIntakesRunning() {
+    std::lock_guard<std::mutex> hold(intakeMutex);
+    return running;
+}
+
+bool waitForPhotoIntakes(double seconds) {
+    auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (photoIntakesRunning() > 0) {
+        if (std::chrono::steady_clock::now() >= until) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
+}
