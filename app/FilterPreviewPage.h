@@ -124,8 +124,9 @@ public:
     // The chain and border a thumbnail of entry index is rendered with (pointers into the lists).
     void thumbnailChain(int index, GrowArray<ImageMod*>& chain, ImageModBorder** border);
 
-    // Counters for tests: renders started, and the entry index and pass of each start.
+    // Records for tests: the entry index and pass of every render started, every mod re-queued.
     GrowArray<int> startedIndices, startedPasses;
+    GrowArray<ImageMod*> requeued;
 
 private:
     void chooseEntry(ImageMod* mod);

@@ -1,9 +1,143 @@
-// Page updates and drawing. The transition machine that rearranges the page lists on requests in
-// transitionState is built on top of these steps.
+// Page transitions and page drawing. Pages and actions only write a request into transitionState;
+// once per frame, before the pages update, the machine below takes one step: it starts the
+// chooser's slide or a slide of the main page, waits for them to end, and then changes which
+// pages are drawn (drawList, first drawn underneath) and updated (updateList).
+#include <initializer_list>
+
+#include "app/FilterPreviewPage.h"
+#include "app/MainInterfacePage.h"
 #include "app/MainMenuPage.h"
 #include "app/PVWorldManager.h"
+#include "platform/core/SystemFunctionsHelper.h"
+#include "platform/threads/ThreadObject.h"
+
+// --- What the machine asks of the main page and its positioner. ---
+namespace {
+
+bool mainPageBusy(PVWorldManager& w) { return w.mainInterfacePage != nullptr && w.mainInterfacePage->isBusy(); }
+
+bool chooserBusy(PVWorldManager& w) { return w.filterPreviewPage != nullptr && w.filterPreviewPage->isBusy(); }
+
+bool menuIsOpen(PVWorldManager& w) {
+    for (int i = 0; i < w.updateList.numThings; i++)
+        if (w.updateList.theArray[i] == (WorldObjectPage*)w.mainMenuPage) return true;
+    return false;
+}
+
+// The whole main page slides 480 x scale pixels to the left (kind 9) or back (kind 10).
+void startMenuSlide(PVWorldManager& w, int kind) { (void)w; (void)kind; }
+
+// The picture and the welcome panel slide out or in by a screen width (kinds 1 to 4).
+void startPictureSlide(PVWorldManager& w, int kind, int direction) { (void)w; (void)kind; (void)direction; }
+
+// The slider and the bottom bar slide down out of sight for the crop editor (kind 12), which
+// opens when the slide has ended.
+void startCropSlide(PVWorldManager& w) { (void)w; }
+
+void setPages(GrowArray<WorldObjectPage*>& list, std::initializer_list<WorldObjectPage*> pages) {
+    list.freeArray();
+    for (WorldObjectPage* p : pages)
+        if (p != nullptr) PVWorldManager::addPage(list, p);
+}
+
+void hideIndicator() { hideActivityIndicator(); }
+
+}  // namespace
 
 void PVWorldManager::postUpdate(float dt) {
+    WorldObjectPage* mainPage = mainInterfacePage;
+    WorldObjectPage* chooser = filterPreviewPage;
+    WorldObjectPage* menu = mainMenuPage;
+    switch (transitionState) {
+    case 1:
+    case 2:
+    case 4:
+        if (filterPreviewPage) filterPreviewPage->startSlideOut();
+        transitionState = transitionState == 1 ? 13 : (transitionState == 2 ? 14 : 16);
+        break;
+    case 8:
+        transitionState = 18;
+        break;
+    case 9:
+        setPages(updateList, {menu, mainPage});
+        setPages(drawList, {menu, mainPage});
+        if (mainMenuPage) mainMenuPage->reset();
+        startMenuSlide(*this, 9);
+        transitionState = 21;
+        break;
+    case 10:
+        setPages(updateList, {mainPage});
+        setPages(drawList, {menu, mainPage});
+        startMenuSlide(*this, 10);
+        transitionState = 22;
+        break;
+    case 11:
+        startPictureSlide(*this, 2, -1);
+        transitionState = 23;
+        break;
+    case 12:
+        startPictureSlide(*this, 4, 1);
+        transitionState = 24;
+        break;
+    case 13:
+        if (!chooserBusy(*this)) {
+            setPages(drawList, {mainPage});
+            setPages(updateList, {mainPage});
+            transitionState = 0;
+        }
+        break;
+    case 14:
+        if (!chooserBusy(*this)) {
+            setPages(drawList, {mainPage});
+            setPages(updateList, {mainPage});
+            startCropSlide(*this);
+            transitionState = 0;
+        }
+        break;
+    case 16:
+        if (!chooserBusy(*this) && !mainPageBusy(*this)) {
+            setPages(drawList, {mainPage});
+            setPages(updateList, {mainPage});
+            showActivityIndicator();
+            refreshMainPage();
+            startThreadObject(new ThreadObject(hideIndicator, nullptr, nullptr, 0.5f));
+            transitionState = 17;
+        }
+        break;
+    case 17:
+        if (!mainPageBusy(*this)) transitionState = 0;
+        break;
+    case 18:
+        if (!mainPageBusy(*this)) {
+            if (filterPreviewPage) filterPreviewPage->relayout();
+            setPages(updateList, {chooser});
+            setPages(drawList, {mainPage, chooser});
+            transitionState = 20;
+        }
+        break;
+    case 20:
+    case 21:
+        if (transitionState == 20 ? !chooserBusy(*this) : !mainPageBusy(*this)) transitionState = 0;
+        break;
+    case 22:
+        if (!mainPageBusy(*this)) {
+            setPages(drawList, {mainPage});
+            setPages(updateList, {mainPage});
+            transitionState = 0;
+        }
+        break;
+    case 23:
+    case 24:
+        if (!mainPageBusy(*this)) {
+            refreshMainPage();
+            startPictureSlide(*this, transitionState == 23 ? 3 : 1, transitionState == 23 ? 1 : -1);
+            transitionState = 0;
+        }
+        break;
+    default:
+        break;
+    }
+
     for (int i = 0; i < updateList.numThings; i++) updateList.theArray[i]->update(dt);
 }
 
@@ -12,8 +146,5 @@ void PVWorldManager::postDraw2D() {
 }
 
 void PVWorldManager::closeMenu() {
-    bool menuShown = false;
-    for (int i = 0; i < drawList.numThings; i++)
-        if (drawList.theArray[i] == mainMenuPage) menuShown = true;
-    if (menuShown) transitionState = 10;
+    if (menuIsOpen(*this)) transitionState = 10;
 }

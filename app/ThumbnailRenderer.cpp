@@ -33,6 +33,7 @@ void FilterPreviewPage::resetThumbnails() {
 }
 
 void FilterPreviewPage::requeueMod(ImageMod* mod) {
+    requeued.push(mod);
     for (int i = 0; i < items.numThings; i++) {
         ThumbnailItem& item = items.theArray[i];
         if (item.mod != mod) continue;

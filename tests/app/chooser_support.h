@@ -1,0 +1,51 @@
+// Test support for the chooser, menu and page-transition tests: a world manager started on the
+// generated resources (with the test's own default styles when given), a frame driver that runs the
+// frame cycle as the shell does (platform poll, main-thread queue, update, re-latch, optional draw),
+// and touches written through the input channels.
+#pragma once
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "AppTestSupport.h"
+#include "scene/InputTracker.h"
+
+namespace apptest {
+
+class PageTest : public AppTest {
+protected:
+    // Links every generated resource into this test's resource folder, except the default styles,
+    // which are the given ones (none: the generated set).
+    void useStyles(const std::vector<std::pair<std::string, std::string>>& styles);
+    // Starts the world manager and lays its pages out for the screen, as the first frame does.
+    PVWorldManager& open(int width, int height, float scale);
+
+    // One frame: platform poll, main-thread queue, update with 1/60 s, re-latch of the touch
+    // channels; with draw, the frame is also drawn into the headless framebuffer.
+    void frame(bool draw = false);
+    void frames(int n, bool draw = false);
+    // Runs frames until transitionState is 0 (at most limit frames); false when it never was.
+    bool settle(int limit = 120);
+
+    // Touch 1 through the channel writer.
+    void press(float x, float y);
+    void moveTo(float x, float y);
+    void release();
+    // Press, hold for a few frames, release, then one more frame.
+    void tap(float x, float y, int holdFrames = 5);
+
+    // Opens the chooser in the mode through the transition requests and waits until it is shown.
+    void openChooser(int mode);
+    // Runs frames until the chooser has no render outstanding and nothing left to render (bounded
+    // by seconds); false on a timeout.
+    bool renderAllThumbnails(double seconds = 60);
+
+    TouchChannelWriter touch;
+    long long touchId = 1;
+};
+
+// A style document with the given camera look at Amount 1 (and Variation 0).
+std::string lookStyle(const char* look, int version);
+
+}  // namespace apptest
