@@ -94,9 +94,10 @@ void jpegErrorExit(j_common_ptr cinfo)
 void jpegEmitMessage(j_common_ptr cinfo, int level)
 {
     // Warnings are not printed. Running out of data is one: the library fills the rest of the
-    // picture with grey, and such a file is refused.
+    // picture with grey, and such a file is refused. A scan whose data stops at a marker before
+    // its last block (an end-of-image marker right after the header, say) is filled the same way.
     auto* err = reinterpret_cast<JpegErrorManager*>(cinfo->err);
-    if (level < 0 && cinfo->err->msg_code == JWRN_JPEG_EOF)
+    if (level < 0 && (cinfo->err->msg_code == JWRN_JPEG_EOF || cinfo->err->msg_code == JWRN_HIT_MARKER))
         err->truncated = true;
 }
 
@@ -152,7 +153,8 @@ bool decodeJpeg(FILE* file, DecodedBitmap& out, std::vector<unsigned char>& cmyk
 
     const int width = int(cinfo.output_width);
     const int height = int(cinfo.output_height);
-    bool ok = sizeAllowed(width, height) &&
+    // A multi-scan file is read whole by jpeg_start_decompress, so running out of data shows here.
+    bool ok = sizeAllowed(width, height) && !err.truncated &&
               cinfo.output_components == (cmyk ? 4 : 3) &&
               allocateBitmap(out, width, height, 3, 8, DecodedAlpha::None);
     if (ok && cmyk) {
@@ -171,7 +173,9 @@ bool decodeJpeg(FILE* file, DecodedBitmap& out, std::vector<unsigned char>& cmyk
     while (cinfo.output_scanline < cinfo.output_height) {
         unsigned char* dst = out.bytes.data() + std::size_t(cinfo.output_scanline) * out.bytesPerRow;
         JSAMPROW row = cmyk ? cmykRow.data() : dst;
-        if (jpeg_read_scanlines(&cinfo, &row, 1) != 1)
+        // Once the data has run out the rest would be grey filler, and the file is refused: stop
+        // rather than fill a picture of up to the pixel cap from a few bytes.
+        if (jpeg_read_scanlines(&cinfo, &row, 1) != 1 || err.truncated)
             break;
         if (cmyk) {
             const unsigned char* s = cmykRow.data();
@@ -362,6 +366,9 @@ bool decodeTiffRgba(TIFF* tif, DecodedBitmap& out)
     return true;
 }
 
+// The largest strip or tile accepted: the size of a whole picture at the pixel cap in 32-bit RGBA.
+constexpr uint64_t maxTiffChunkBytes = uint64_t(maxImagePixels) * 4;
+
 bool decodeTiff(const char* path, DecodedBitmap& out)
 {
     const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
@@ -380,7 +387,10 @@ bool decodeTiff(const char* path, DecodedBitmap& out)
     TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &width);
     TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &height);
     bool ok = false;
-    if (sizeAllowed(width, height)) {
+    // libtiff sizes its own buffers by one strip or tile, which a header of a few bytes can make
+    // enormous (65535 samples per pixel, say): such files are refused before anything is read.
+    const uint64_t chunkBytes = TIFFIsTiled(tif) ? TIFFTileSize64(tif) : TIFFStripSize64(tif);
+    if (sizeAllowed(width, height) && chunkBytes > 0 && chunkBytes <= maxTiffChunkBytes) {
         uint16_t bits = 1, samples = 1, planar = PLANARCONFIG_CONTIG, format = SAMPLEFORMAT_UINT;
         uint16_t photometric = 0xFFFF, extraCount = 0;
         uint16_t* extra = nullptr;
