@@ -26,7 +26,10 @@ CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release 
 # The frame generator runs during the build; its exit-time allocations are not our concern here.
 ASAN_OPTIONS=detect_leaks=0 cmake --build "$build" -j "${VV_JOBS:-$(nproc)}" --target fuzzers
 
-fuzzdir="$root/$build/fuzz"
+case "$build" in
+  /*) fuzzdir="$build/fuzz" ;;
+  *) fuzzdir="$root/$build/fuzz" ;;
+esac
 seeds="$fuzzdir/seeds"
 rm -rf "$seeds"
 "$fuzzdir/fuzz_make_seeds" "$seeds"
