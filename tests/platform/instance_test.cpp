@@ -1,0 +1,96 @@
+// The single-instance socket and child processes.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include "PlatformTestSupport.h"
+#include "platform/shell/ChildProcess.h"
+#include "platform/shell/InstanceChannel.h"
+
+using namespace shelltest;
+
+namespace {
+std::vector<std::vector<std::string>> receive(InstanceChannel& channel) {
+    std::vector<std::vector<std::string>> got;
+    for (int i = 0; i < 200 && got.empty(); i++) {
+        channel.poll(got);
+        if (got.empty()) usleep(5000);
+    }
+    return got;
+}
+}  // namespace
+
+TEST(InstanceChannel, SecondStartHandsItsArgumentsToTheFirst) {
+    TempFolder runtime;
+    std::string path = runtime / "vavivazir/instance.sock";
+    InstanceChannel first;
+    ASSERT_EQ(first.claim(path, {}), InstanceChannel::Primary);
+    struct stat st;
+    ASSERT_EQ(stat((runtime / "vavivazir").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+
+    std::string longLink = "vavivazir://?url=http://127.0.0.1/" + std::string(3000, 'a') + ".pvf";
+    std::vector<std::string> args{"vavivazir://?url=http://127.0.0.1:1/a.pvf", "/tmp/with\nbreak.pvf", longLink};
+    {
+        InstanceChannel second;
+        EXPECT_EQ(second.claim(path, args), InstanceChannel::Forwarded);
+    }
+    auto got = receive(first);
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ(got[0], args);
+
+    // A start without arguments asks the window to come forward: an empty list.
+    {
+        InstanceChannel third;
+        EXPECT_EQ(third.claim(path, {}), InstanceChannel::Forwarded);
+    }
+    got = receive(first);
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_TRUE(got[0].empty());
+}
+
+TEST(InstanceChannel, SocketLeftByACrashIsTakenOver) {
+    TempFolder runtime;
+    mkdir((runtime / "vavivazir").c_str(), 0700);
+    std::string path = runtime / "vavivazir/instance.sock";
+    int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un a{};
+    a.sun_family = AF_UNIX;
+    std::strcpy(a.sun_path, path.c_str());
+    ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+    close(fd);  // bound, never listening, never removed
+    InstanceChannel channel;
+    EXPECT_EQ(channel.claim(path, {"x"}), InstanceChannel::Primary);
+    channel.close();
+    EXPECT_FALSE(fileExists(path));
+}
+
+TEST(InstanceChannel, MessagesFrameEveryByte) {
+    std::vector<std::string> args{"", "a b", std::string("z\x01\xff", 3)};
+    EXPECT_EQ(decodeInstanceMessage(encodeInstanceMessage(args)), args);
+    EXPECT_EQ(decodeInstanceMessage(std::string("ok\0tail", 7)), std::vector<std::string>{"ok"});
+}
+
+TEST(ChildProcess, OutputExitStatusAndTermination) {
+    ChildProcess child;
+    ASSERT_TRUE(child.start({"sh", "-c", "printf 'hi there'; exit 3"}));
+    EXPECT_TRUE(child.wait(10));
+    EXPECT_EQ(child.exitCode(), 3);
+    EXPECT_EQ(child.output(), "hi there");
+
+    ChildProcess sleeper;
+    ASSERT_TRUE(sleeper.start({"sleep", "30"}));
+    EXPECT_FALSE(sleeper.poll());
+    sleeper.terminate();
+    EXPECT_TRUE(sleeper.finished());
+    EXPECT_EQ(sleeper.exitCode(), -1);
+
+    ChildProcess missing;
+    EXPECT_FALSE(missing.start({"/nonexistent/zenity"}));
+    EXPECT_TRUE(findExecutable("sh"));
+    EXPECT_FALSE(findExecutable("no-such-program-here"));
+}

@@ -1,0 +1,229 @@
+// Photo intake and the photo-library save, on the camera photo of the Debian test images.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <exiv2/exiv2.hpp>
+#include <memory>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "PlatformTestSupport.h"
+#include "engine/MultiImageLoaderSaver.h"
+#include "platform/shell/DesktopSystemFunctions.h"
+#include "platform/shell/PhotoIntake.h"
+#include "platform/shell/PhotoLibrary.h"
+#include "platform/threads/ThreadObject.h"
+
+using namespace shelltest;
+
+namespace {
+
+struct SavedFile {
+    Exiv2::ExifData exif;
+    Exiv2::IptcData iptc;
+    Exiv2::XmpData xmp;
+    bool hasThumbnail = false;
+    std::vector<unsigned char> icc;
+};
+
+SavedFile readBack(const std::string& path) {
+    SavedFile f;
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
+    auto image = Exiv2::ImageFactory::open(path);
+#pragma GCC diagnostic pop
+    image->readMetadata();
+    f.exif = image->exifData();
+    f.iptc = image->iptcData();
+    f.xmp = image->xmpData();
+    Exiv2::ExifThumbC thumb(f.exif);
+    f.hasThumbnail = thumb.copy().size_ > 0;
+    if (image->iccProfileDefined())
+        f.icc.assign(image->iccProfile()->pData_, image->iccProfile()->pData_ + image->iccProfile()->size_);
+    return f;
+}
+
+std::string exifText(const Exiv2::ExifData& exif, const char* key) {
+    auto it = exif.findKey(Exiv2::ExifKey(key));
+    return it == exif.end() ? std::string("<none>") : it->toString();
+}
+
+bool hasKey(const Exiv2::ExifData& exif, const char* key) {
+    return exif.findKey(Exiv2::ExifKey(key)) != exif.end();
+}
+
+double meanDifference(const FlexImage<unsigned char>& a, const FlexImage<unsigned char>& b) {
+    double sum = 0;
+    size_t n = static_cast<size_t>(a.width) * a.height;
+    for (size_t i = 0; i < n; i++)
+        for (int k = 0; k < 3; k++) sum += std::fabs(double(a.data[i * a.channels + k]) - b.data[i * b.channels + k]);
+    return sum / (n * 3.0);
+}
+
+// Runs queued main-thread work and the backend until the workers are done.
+void pump(DesktopSystemFunctions& backend) {
+    for (int i = 0; i < 400; i++) {
+        backend.poll();
+        drainMainThreadQueue();
+        if (photoIntakesRunning() == 0 && pendingMainThreadTasks() == 0 && runningThreadObjects() == 0) break;
+        usleep(5000);
+    }
+    backend.poll();
+    drainMainThreadQueue();
+}
+
+}  // namespace
+
+TEST(PhotoLibrary, SavedPhotoIsUprightWithItsMetadataButNoOrientationOrThumbnail) {
+    std::unique_ptr<FlexImage<unsigned char>> photo(decodePhotoFile(rotatedTestPhoto()));
+    ASSERT_TRUE(photo);
+    // Orientation 6: stored 640 x 428, upright 428 x 640, three channels, metadata attached.
+    EXPECT_EQ(photo->width, 428);
+    EXPECT_EQ(photo->height, 640);
+    EXPECT_EQ(photo->channels, 3);
+    ASSERT_NE(photo->metadata, nullptr);
+    // The source itself has an orientation entry and an embedded thumbnail.
+    SavedFile source = readBack(rotatedTestPhoto());
+    ASSERT_EQ(exifText(source.exif, "Exif.Image.Orientation"), "6");
+    ASSERT_TRUE(source.hasThumbnail);
+
+    // A 4-channel picture (as the application saves) at another size.
+    FlexImage<unsigned char> picture(300, 449, 4);
+    for (int y = 0; y < picture.height; y++)
+        for (int x = 0; x < picture.width; x++) {
+            unsigned char* p = picture.data + (y * picture.width + x) * 4;
+            p[0] = static_cast<unsigned char>(x * 255 / 299);
+            p[1] = static_cast<unsigned char>(y * 255 / 448);
+            p[2] = 128;
+            p[3] = 0;  // ignored
+        }
+    TempFolder album;
+    std::string error;
+    std::string path = savePhotoToFolder(picture, photo->metadata, album.path(), &error);
+    ASSERT_FALSE(path.empty()) << error;
+    EXPECT_EQ(listFolder(album.path()).size(), 1u);  // no temporary file left behind
+
+    SavedFile saved = readBack(path);
+    EXPECT_FALSE(hasKey(saved.exif, "Exif.Image.Orientation"));
+    EXPECT_FALSE(saved.hasThumbnail);
+    EXPECT_EQ(exifText(saved.exif, "Exif.Image.Make"), "Panasonic");
+    EXPECT_EQ(exifText(saved.exif, "Exif.Image.Model"), "DMC-GF1");
+    EXPECT_EQ(exifText(saved.exif, "Exif.Photo.DateTimeOriginal"), "2013:06:23 16:49:15");
+    EXPECT_EQ(exifText(saved.exif, "Exif.Photo.PixelXDimension"), "300");
+    EXPECT_EQ(exifText(saved.exif, "Exif.Photo.PixelYDimension"), "449");
+    EXPECT_TRUE(saved.iptc.findKey(Exiv2::IptcKey("Iptc.Application2.ImageOrientation")) == saved.iptc.end());
+    EXPECT_TRUE(saved.xmp.findKey(Exiv2::XmpKey("Xmp.tiff.Orientation")) == saved.xmp.end());
+
+    // The pixels read back as written (JPEG loss only), not turned.
+    std::unique_ptr<FlexImage<unsigned char>> back(decodePhotoFile(path));
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->width, 300);
+    EXPECT_EQ(back->height, 449);
+    EXPECT_LT(meanDifference(picture, *back), 3.0);
+
+    // The kept metadata is unchanged, so a second save finds the same entries: two files now.
+    std::string second = savePhotoToFolder(picture, photo->metadata, album.path(), &error);
+    ASSERT_FALSE(second.empty()) << error;
+    EXPECT_NE(second, path);
+    EXPECT_EQ(listFolder(album.path()).size(), 2u);
+    EXPECT_EQ(exifText(readBack(second).exif, "Exif.Image.Make"), "Panasonic");
+}
+
+TEST(PhotoLibrary, SavedPhotoKeepsTheIccProfile) {
+    std::unique_ptr<FlexImage<unsigned char>> photo(decodePhotoFile(iccTestPhoto()));
+    ASSERT_TRUE(photo);
+    auto* md = dynamic_cast<MultiImageLoaderSaverMetadata*>(photo->metadata);
+    ASSERT_NE(md, nullptr);
+    ASSERT_FALSE(md->iccProfile.empty());
+    TempFolder album;
+    std::string error;
+    std::string path = savePhotoToFolder(*photo, photo->metadata, album.path(), &error);
+    ASSERT_FALSE(path.empty()) << error;
+    EXPECT_EQ(readBack(path).icc, md->iccProfile);
+}
+
+TEST(PhotoLibrary, FailedSavesReportAndLeaveNothing) {
+    TempFolder root;
+    FlexImage<unsigned char> picture(16, 16, 3);
+    std::memset(picture.data, 90, 16 * 16 * 3);
+    // The folder cannot exist (a file is in the way): even root cannot save there.
+    writeFile(root / "file", "x");
+    std::string error;
+    EXPECT_EQ(savePhotoToFolder(picture, nullptr, root / "file/album", &error), "");
+    EXPECT_FALSE(error.empty());
+    // No picture at all.
+    FlexImage<unsigned char> empty;
+    EXPECT_EQ(savePhotoToFolder(empty, nullptr, root / "album", &error), "");
+    // Without metadata the save still works.
+    std::string path = savePhotoToFolder(picture, nullptr, root / "album", &error);
+    EXPECT_FALSE(path.empty()) << error;
+    EXPECT_EQ(listFolder(root / "album").size(), 1u);
+}
+
+TEST(PhotoLibrary, PicturesFolderFromUserDirs) {
+    struct Case {
+        const char* text;
+        const char* expected;
+    } cases[] = {
+        {"XDG_PICTURES_DIR=\"$HOME/Bilder\"\n", "/home/u/Bilder"},
+        {"# comment\nXDG_DESKTOP_DIR=\"$HOME/Desktop\"\nXDG_PICTURES_DIR=\"/data/pics/\"\n", "/data/pics"},
+        {"XDG_PICTURES_DIR=\"$HOME/\"\n", ""},  // disabled: the home folder itself
+        {"XDG_PICTURES_DIR=relative\n", ""},
+        {"XDG_PICTURES_DIR=\"$HOME/My \\\"Pics\\\"\"\n", "/home/u/My \"Pics\""},
+        {"", ""},
+    };
+    for (const Case& c : cases) EXPECT_EQ(picturesDirFromUserDirs(c.text, "/home/u"), c.expected) << c.text;
+
+    TempFolder home;
+    setenv("HOME", home.path().c_str(), 1);
+    setenv("XDG_CONFIG_HOME", (home / "cfg").c_str(), 1);
+    unsetenv("VV_PICTURES");
+    setPhotoAlbumDirectory("");
+    EXPECT_EQ(photoAlbumDirectory(), home / "Pictures/Vavivazir/");
+    mkdir((home / "cfg").c_str(), 0700);
+    writeFile(home / "cfg/user-dirs.dirs", "XDG_PICTURES_DIR=\"$HOME/Fotos\"\n");
+    EXPECT_EQ(photoAlbumDirectory(), home / "Fotos/Vavivazir/");
+    setPhotoAlbumDirectory("/tmp/album");
+    EXPECT_EQ(photoAlbumDirectory(), "/tmp/album/");
+    setPhotoAlbumDirectory("");
+}
+
+TEST(PhotoIntake, UndecodableOrOversizedFilesRaiseAnAlertAndDeliverNothing) {
+    TempFolder files;
+    writeFile(files / "notes.jpg", "this is not a picture");
+    writeFile(files / "cut.jpg", readFile(rotatedTestPhoto()).substr(0, 200));
+    // A PNG whose header claims 60000 x 60000 pixels (3.6 gigapixels).
+    auto be32 = [](unsigned v) {
+        return std::string{char(v >> 24), char(v >> 16), char(v >> 8), char(v)};
+    };
+    std::string ihdr = "IHDR" + be32(60000) + be32(60000) + std::string("\x08\x02\x00\x00\x00", 5);
+    unsigned crc = 0xFFFFFFFFu;
+    for (unsigned char c : ihdr) {
+        crc ^= c;
+        for (int k = 0; k < 8; k++) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+    }
+    writeFile(files / "huge.png", std::string("\x89PNG\r\n\x1a\n", 8) + be32(13) + ihdr + be32(~crc));
+
+    DesktopSystemFunctions backend(DialogMode::Scripted);
+    backend.setLogFile((files / "log.txt").c_str());
+    setSystemFunctions(&backend);
+    for (const char* name : {"notes.jpg", "cut.jpg", "huge.png", "missing.jpg"}) {
+        int shownBefore = backend.presentedDialogs;
+        openPhotoFile(nullptr, files / name);
+        pump(backend);
+        EXPECT_EQ(backend.presentedDialogs, shownBefore + 1) << name;
+    }
+    std::string log = readFile(files / "log.txt");
+    EXPECT_NE(log.find("dialog\talert\t\tCannot Open Photo"), std::string::npos) << log;
+    // The indicator spun during each decode and stopped.
+    EXPECT_NE(log.find("indicator\t1"), std::string::npos);
+    EXPECT_EQ(activityIndicatorCount(), 0);
+
+    // A good photo raises nothing.
+    int shownBefore = backend.presentedDialogs;
+    openPhotoFile(nullptr, rotatedTestPhoto());
+    pump(backend);
+    EXPECT_EQ(backend.presentedDialogs, shownBefore);
+    setSystemFunctions(nullptr);
+}
