@@ -115,6 +115,41 @@ RunResult runCommand(const std::vector<std::string>& argv, const std::map<std::s
     return result;
 }
 
+int startCommand(const std::vector<std::string>& argv, const std::map<std::string, std::string>& env,
+                 const std::string& outputFile) {
+    pid_t pid = fork();
+    if (pid != 0) return pid;
+    int out = open(outputFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    dup2(out, 1);
+    dup2(out, 2);
+    int devnull = open("/dev/null", O_RDONLY);
+    dup2(devnull, 0);
+    for (const auto& [k, v] : env) {
+        if (v.empty()) unsetenv(k.c_str());
+        else setenv(k.c_str(), v.c_str(), 1);
+    }
+    std::vector<char*> args;
+    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    execvp(args[0], args.data());
+    _exit(127);
+}
+
+int finishCommand(int pid, double seconds) {
+    if (pid <= 0) return -1;
+    auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    int status = 0;
+    while (waitpid(pid, &status, WNOHANG) != pid) {
+        if (std::chrono::steady_clock::now() > until) {
+            kill(pid, SIGKILL);
+            waitpid(pid, &status, 0);
+            return -1;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
 std::string programPath() { return std::string(VV_BINARY_DIR) + "/vavivazir"; }
 std::string builtResources() { return std::string(VV_BINARY_DIR) + "/resources"; }
 std::string rotatedTestPhoto() { return "/usr/libexec/installed-tests/gdk-pixbuf/bug725582-testrotate.jpg"; }

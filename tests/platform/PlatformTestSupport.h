@@ -35,6 +35,13 @@ struct RunResult {
 RunResult runCommand(const std::vector<std::string>& argv, const std::map<std::string, std::string>& env,
                      double seconds);
 
+// Starts argv in the background with the environment changes, its output going to outputFile;
+// the process id, or -1. finishCommand waits for it at most seconds (then kills it) and returns
+// its exit status (-1 when killed).
+int startCommand(const std::vector<std::string>& argv, const std::map<std::string, std::string>& env,
+                 const std::string& outputFile);
+int finishCommand(int pid, double seconds);
+
 // The built program and the build's resources.
 std::string programPath();
 std::string builtResources();

@@ -1,0 +1,188 @@
+// The real program, started as a user would, without a display (SDL's offscreen driver) or on a
+// virtual X server: photo intake from the command line, the screenshot hook, the scripted dialog
+// backend, the single-instance hand-over, and clean exits while work runs.
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <csignal>
+#include <atomic>
+#include <chrono>
+#include <memory>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+
+#include "PlatformTestSupport.h"
+#include "platform/shell/PhotoIntake.h"
+
+using namespace shelltest;
+
+namespace {
+
+// A run of the program in its own folders (home, documents, config, pictures, runtime).
+struct ProgramRun {
+    TempFolder root;
+    std::map<std::string, std::string> env;
+    ProgramRun() {
+        for (const char* f : {"home", "docs", "config", "pictures", "runtime"})
+            mkdir((root / f).c_str(), 0700);
+        env = {{"SDL_VIDEODRIVER", "offscreen"}, {"HOME", root / "home"}, {"XDG_RUNTIME_DIR", root / "runtime"},
+               {"XDG_CONFIG_HOME", root / "home/.config"}, {"XDG_DATA_HOME", root / "home/.local/share"},
+               {"VV_DIALOGS", ""}, {"VV_DIALOG_SCRIPT", ""}, {"VV_DIALOG_LOG", ""}, {"VV_RESOURCES", ""},
+               {"VV_DOCUMENTS", ""}, {"VV_CONFIG", ""}, {"VV_PICTURES", ""}, {"DISPLAY", ""}};
+    }
+    std::vector<std::string> command(std::vector<std::string> extra) const {
+        std::vector<std::string> argv{programPath(), "--documents", root / "docs", "--config", root / "config",
+                                      "--pictures", root / "pictures", "--resources", builtResources(),
+                                      "--size", "640x960", "--dialog-log", root / "log.txt", "--no-throttle"};
+        argv.insert(argv.end(), extra.begin(), extra.end());
+        return argv;
+    }
+    RunResult run(std::vector<std::string> extra, double seconds = 120) {
+        return runCommand(command(extra), env, seconds);
+    }
+    std::string log() const { return readFile(root / "log.txt"); }
+};
+
+// A loopback HTTP server that accepts connections and never answers (a download that hangs).
+class StalledServer {
+public:
+    StalledServer() {
+        fd = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+        socklen_t len = sizeof a;
+        getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
+        port = ntohs(a.sin_port);
+        listen(fd, 4);
+        thread = std::thread([this] {
+            while (!stop) {
+                timeval tv{0, 50000};
+                fd_set set;
+                FD_ZERO(&set);
+                FD_SET(fd, &set);
+                if (select(fd + 1, &set, nullptr, nullptr, &tv) > 0) {
+                    int c = accept(fd, nullptr, nullptr);
+                    if (c >= 0) {
+                        accepted++;
+                        clients.push_back(c);
+                    }
+                }
+            }
+        });
+    }
+    ~StalledServer() {
+        stop = true;
+        thread.join();
+        for (int c : clients) close(c);
+        close(fd);
+    }
+    int port = 0;
+    std::atomic<int> accepted{0};
+
+private:
+    int fd = -1;
+    std::atomic<bool> stop{false};
+    std::thread thread;
+    std::vector<int> clients;
+};
+
+}  // namespace
+
+TEST(ProgramEndToEnd, StartsOnACameraPhotoAndWritesTheScreenshot) {
+    ProgramRun run;
+    RunResult r = run.run({"--dialogs", "script", "--frames", "90", "--screenshot", run.root / "shot.png",
+                           rotatedTestPhoto()});
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    std::string log = run.log();
+    // First start: the welcome alert, dismissed by the script; the photo was decoded with the
+    // indicator spinning, and no alert followed.
+    EXPECT_NE(log.find("dialog\talert\t\tWelcome to Vavivazir 2!"), std::string::npos) << log;
+    EXPECT_NE(log.find("indicator\t1"), std::string::npos) << log;
+    EXPECT_NE(log.find("indicator\t0"), std::string::npos) << log;
+    EXPECT_EQ(log.find("Cannot Open Photo"), std::string::npos) << log;
+    // The default styles are installed into the documents folder.
+    EXPECT_FALSE(listFolder(run.root / "docs/User Styles").empty());
+
+    std::unique_ptr<FlexImage<unsigned char>> shot(decodePhotoFile(run.root / "shot.png"));
+    ASSERT_TRUE(shot);
+    EXPECT_EQ(shot->width, 640);
+    EXPECT_EQ(shot->height, 960);
+    // The corner shows the scene's clear grey (0.15).
+    const unsigned char* corner = shot->data;
+    EXPECT_NEAR(corner[0], 38, 2);
+    EXPECT_NEAR(corner[1], 38, 2);
+    EXPECT_NEAR(corner[2], 38, 2);
+}
+
+TEST(ProgramEndToEnd, AnUndecodablePhotoGivesAnAlert) {
+    ProgramRun run;
+    writeFile(run.root / "broken.jpg", "\xFF\xD8\xFF\xE0 not really a JPEG");
+    RunResult r = run.run({"--dialogs", "script", "--frames", "60", run.root / "broken.jpg"});
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_NE(run.log().find("dialog\talert\t\tCannot Open Photo"), std::string::npos) << run.log();
+}
+
+TEST(ProgramEndToEnd, ASecondStartHandsItsLinkToTheRunningWindow) {
+    ProgramRun run;
+    auto env = run.env;
+    int primary = startCommand(run.command({"--dialogs", "script"}), env, run.root / "primary.txt");
+    ASSERT_GT(primary, 0);
+    // Wait until the first instance listens.
+    std::string socket = run.root / "runtime/vavivazir/instance.sock";
+    for (int i = 0; i < 3000 && !fileExists(socket); i++) usleep(10000);
+    ASSERT_TRUE(fileExists(socket)) << readFile(run.root / "primary.txt");
+    struct stat st;
+    ASSERT_EQ(stat((run.root / "runtime/vavivazir").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+
+    RunResult second = runCommand({programPath(), "vavivazir://?url=http://127.0.0.1:9/Old_Film.pvf"}, env, 30);
+    EXPECT_EQ(second.exitCode, 0) << second.output;
+    EXPECT_NE(second.output.find("handed over"), std::string::npos) << second.output;
+    // The running window asks before it downloads.
+    for (int i = 0; i < 1000 && run.log().find("ConfirmDownloadChoice") == std::string::npos; i++) usleep(10000);
+    EXPECT_NE(run.log().find("dialog\tchoice\tConfirmDownloadChoice\tDownload Style?"), std::string::npos)
+        << run.log();
+    // Ended the way a session ends it: the program closes cleanly.
+    kill(primary, SIGTERM);
+    EXPECT_EQ(finishCommand(primary, 30), 0) << readFile(run.root / "primary.txt");
+    EXPECT_FALSE(fileExists(socket));  // removed on a clean exit
+}
+
+TEST(ProgramEndToEnd, ClosingTheWindowDuringADownloadOrDialogExitsCleanly) {
+    ProgramRun run;
+    StalledServer server;
+    std::string link = "vavivazir://?url=http://127.0.0.1:" + std::to_string(server.port) + "/Slow.pvf";
+    // The welcome alert is dismissed, the download confirmed; the window closes while the server
+    // keeps the download waiting, and then while a dialog (the second confirmation) is still up.
+    auto start = std::chrono::steady_clock::now();
+    RunResult r = run.run({"--dialogs", "script", "--dialog-script", "Download", "--input", "60 quit", link}, 60);
+    double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_FALSE(r.timedOut);
+    EXPECT_EQ(server.accepted.load(), 1);
+    EXPECT_LT(seconds, 20.0);  // not the download's 30-second time limit
+    // Nothing half-written in the style folder.
+    for (const std::string& name : listFolder(run.root / "docs/User Styles"))
+        EXPECT_EQ(name.find("Slow"), std::string::npos) << name;
+
+    ProgramRun open;
+    RunResult d = open.run({"--dialogs", "script", "--input", "20 quit", link}, 60);
+    EXPECT_EQ(d.exitCode, 0) << d.output;
+    EXPECT_NE(open.log().find("ConfirmDownloadChoice"), std::string::npos);
+    EXPECT_EQ(open.log().find("answer\tConfirmDownloadChoice"), std::string::npos);  // never answered
+}
+
+TEST(ProgramEndToEnd, NoDisplaySaysHowToRunUnderXvfb) {
+    ProgramRun run;
+    run.env["SDL_VIDEODRIVER"] = "x11";
+    run.env["DISPLAY"] = "";
+    run.env["WAYLAND_DISPLAY"] = "";
+    RunResult r = run.run({"--frames", "1"}, 30);
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_NE(r.output.find("xvfb-run"), std::string::npos) << r.output;
+}
