@@ -1,0 +1,128 @@
+// The zenity backend on a virtual X server, answered through xdotool as a user would: the dialog
+// runs beside the frame loop (poll never blocks), one dialog at a time, each answer with its key.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+
+#include "PlatformTestSupport.h"
+#include "platform/shell/DesktopSystemFunctions.h"
+#include "platform/threads/ThreadObject.h"
+
+using namespace shelltest;
+
+namespace {
+
+class ZenityBackend : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!findExecutable("zenity") || !findExecutable("xdotool") || !findExecutable("Xvfb"))
+            GTEST_SKIP() << "zenity, xdotool or Xvfb missing (scripts/setup.sh installs them)";
+        display = std::make_unique<VirtualDisplay>();
+        ASSERT_FALSE(display->display().empty()) << "Xvfb did not start";
+        const char* old = std::getenv("DISPLAY");
+        oldDisplay = old ? old : "";
+        setenv("DISPLAY", display->display().c_str(), 1);
+        backend = std::make_unique<DesktopSystemFunctions>(DialogMode::Zenity);
+        backend->setLogFile((folder / "log.txt").c_str());
+        setSystemFunctions(backend.get());
+    }
+    void TearDown() override {
+        if (backend) {
+            backend->shutdown();
+            setSystemFunctions(nullptr);
+            backend.reset();
+        }
+        drainMainThreadQueue();
+        if (oldDisplay.empty()) unsetenv("DISPLAY");
+        else setenv("DISPLAY", oldDisplay.c_str(), 1);
+    }
+    // Runs xdotool against the window titled title, once it shows.
+    void act(const std::string& title, const std::vector<std::string>& then) {
+        std::map<std::string, std::string> env{{"DISPLAY", display->display()}};
+        RunResult found = runCommand({"xdotool", "search", "--sync", "--name", "^" + title + "$"}, env, 20);
+        ASSERT_EQ(found.exitCode, 0) << "no window " << title << ": " << found.output;
+        std::string window = found.output.substr(0, found.output.find('\n'));
+        usleep(300000);  // the dialog takes its focus
+        runCommand({"xdotool", "windowfocus", "--sync", window}, env, 10);
+        std::vector<std::string> argv{"xdotool"};
+        for (const std::string& step : then) {
+            if (step.compare(0, 5, "type ") == 0) {
+                runCommand({"xdotool", "type", "--window", window, step.substr(5)}, env, 10);
+            } else {
+                runCommand({"xdotool", "key", "--window", window, step}, env, 10);
+            }
+        }
+    }
+    // Polls like the frame loop until the log holds the text; the longest poll is measured.
+    bool waitForLog(const std::string& text, double* longestPoll = nullptr) {
+        auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (std::chrono::steady_clock::now() < until) {
+            auto t0 = std::chrono::steady_clock::now();
+            backend->poll();
+            double d = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+            if (longestPoll && d > *longestPoll) *longestPoll = d;
+            drainMainThreadQueue();
+            if (readFile(folder / "log.txt").find(text) != std::string::npos) return true;
+            usleep(16000);
+        }
+        return false;
+    }
+    TempFolder folder;
+    std::unique_ptr<VirtualDisplay> display;
+    std::unique_ptr<DesktopSystemFunctions> backend;
+    std::string oldDisplay;
+};
+
+GrowArray<GrowString> choices(std::vector<const char*> names) {
+    GrowArray<GrowString> out;
+    for (const char* n : names) out.push(GrowString(n));
+    return out;
+}
+
+}  // namespace
+
+TEST_F(ZenityBackend, ActionSheetAndTextPromptAnsweredByTheUser) {
+    backend->showActionSheet(nullptr, "MainMenuSaveSizeChoice", "Save Size", choices({"Full", "1600px", "1200px"}));
+    // A second dialog waits until the first is answered.
+    backend->showTextPrompt(nullptr, "MainMenuSaveStyleName", "Save Style", "Name your style");
+    EXPECT_EQ(backend->queuedDialogs(), 2);
+    EXPECT_EQ(backend->presentedDialogs, 1);
+
+    act("Save Size", {"Down", "Down", "Down", "Return"});
+    double longest = 0;
+    ASSERT_TRUE(waitForLog("answer\tMainMenuSaveSizeChoice", &longest)) << readFile(folder / "log.txt");
+    EXPECT_NE(readFile(folder / "log.txt").find("answer\tMainMenuSaveSizeChoice\t3\t1200px"), std::string::npos)
+        << readFile(folder / "log.txt");
+    EXPECT_LT(longest, 0.05);  // the frame loop never waited for the user
+
+    // Now the prompt is up; the typed name comes back with OK.
+    EXPECT_EQ(backend->presentedDialogs, 2);
+    act("Save Style", {"type My Style", "Return"});
+    ASSERT_TRUE(waitForLog("answer\tMainMenuSaveStyleName")) << readFile(folder / "log.txt");
+    EXPECT_NE(readFile(folder / "log.txt").find("answer\tMainMenuSaveStyleName\t1\tMy Style"), std::string::npos)
+        << readFile(folder / "log.txt");
+    EXPECT_EQ(backend->queuedDialogs(), 0);
+}
+
+TEST_F(ZenityBackend, ChoiceAlertCancelAndPlainAlert) {
+    backend->showChoiceAlert(nullptr, "ConfirmDownloadChoice", "Download Style?", "Do you want it?",
+                             choices({"Download"}));
+    act("Download Style\\?", {"Escape"});
+    ASSERT_TRUE(waitForLog("answer\tConfirmDownloadChoice")) << readFile(folder / "log.txt");
+    EXPECT_NE(readFile(folder / "log.txt").find("answer\tConfirmDownloadChoice\t0\tCancel"), std::string::npos);
+
+    backend->showAlert("Download Error", "The style could not be downloaded & installed.");
+    act("Download Error", {"Return"});
+    ASSERT_TRUE(waitForLog("answer\t\t0\tOK")) << readFile(folder / "log.txt");
+    EXPECT_EQ(backend->queuedDialogs(), 0);
+}
+
+TEST_F(ZenityBackend, ShutdownWithADialogUpEndsIt) {
+    backend->showAlert("Still Open", "Nobody answers this one.");
+    std::map<std::string, std::string> env{{"DISPLAY", display->display()}};
+    ASSERT_EQ(runCommand({"xdotool", "search", "--sync", "--name", "^Still Open$"}, env, 20).exitCode, 0);
+    backend->shutdown();
+    // The dialog's window is gone.
+    EXPECT_NE(runCommand({"xdotool", "search", "--name", "^Still Open$"}, env, 10).exitCode, 0);
+}
