@@ -1,12 +1,25 @@
 #!/usr/bin/env bash
-# Builds the project and starts it. Until the application window exists this renders the sample
-# picture with the default style through vv-render.
+# Builds the project and starts the application (arguments are passed on: a photo to open, a .pvf
+# style file to import, or a vavivazir: link). Without a display it says how to run it on a
+# virtual one.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/build.sh build
-if [ -x build/vavivazir ]; then
-  exec build/vavivazir "$@"
+if [ ! -x build/vavivazir ]; then
+  # A tree without the window program: render the sample picture with the default style.
+  mkdir -p out
+  build/vv-render "${1:-tests/fixtures/sample.png}" out/sample-styled.png
+  echo "wrote out/sample-styled.png"
+  exit 0
 fi
-mkdir -p out
-build/vv-render "${1:-tests/fixtures/sample.png}" out/sample-styled.png
-echo "wrote out/sample-styled.png"
+if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ] && [ -z "${SDL_VIDEODRIVER:-}" ]; then
+  cat >&2 <<'MSG'
+run: built build/vavivazir, but this machine has no display to show its window.
+Run it on a virtual display (scripts/setup.sh installs xvfb):
+    xvfb-run -a -s "-screen 0 1280x1024x24" build/vavivazir [PHOTO]
+or headless, writing what the window shows to a picture:
+    SDL_VIDEODRIVER=offscreen build/vavivazir --frames 120 --screenshot out/window.png [PHOTO]
+MSG
+  exit 0
+fi
+exec build/vavivazir "$@"
