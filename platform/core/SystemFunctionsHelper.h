@@ -119,12 +119,10 @@ public:
     // then belongs to the receiver, or is deleted when wm is forgotten first).
     void deliverPickedImage(WorldManager* wm, FlexImage<unsigned char>* photo);
 
-    // Internal steps of the delivery, public for the main-thread tasks.
+    // Internal steps of the delivery, run by the main-thread tasks the base class queues.
     void deliverNextActionSheetAnswer();
     void deliverNextPickedImage();
     void applyActivityIndicatorChange();
-    friend void showActivityIndicator();
-    friend void hideActivityIndicator();
 
 private:
     void enqueue(DialogRequest* request);

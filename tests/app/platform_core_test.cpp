@@ -141,6 +141,24 @@ TEST_F(PlatformCoreTest, AForgottenWorldManagerGetsNoAnswers) {
     pump();
 }
 
+TEST_F(PlatformCoreTest, TheHeadlessBackendAnswersCancel) {
+    setSystemFunctions(nullptr);
+    RecordingWorld wm;
+    systemFunctions().showChoiceAlert(&wm, "ConfirmDownloadChoice", "Download Style?", "m", choices({"Download"}));
+    systemFunctions().showAlert("Note", "");
+    testing::internal::CaptureStdout();
+    systemFunctions().poll();  // the choice alert: Cancel
+    systemFunctions().poll();  // the plain alert: dismissed
+    std::string printed = testing::internal::GetCapturedStdout();
+    EXPECT_NE(printed.find("[dialog] : Note"), std::string::npos) << printed;
+    ASSERT_EQ(wm.answers.size(), 1u);
+    EXPECT_EQ(wm.answers[0].index, 0);
+    EXPECT_EQ(wm.answers[0].text, "Cancel");
+    EXPECT_EQ(systemFunctions().queuedDialogs(), 0);
+    EXPECT_FALSE(systemFunctions().saveImageToLibrary(FlexImage<unsigned char>(2, 2, 3), nullptr));
+    setSystemFunctions(&platform);
+}
+
 TEST_F(PlatformCoreTest, PickerAndWebPages) {
     RecordingWorld wm;
     systemFunctions().pickImage(&wm, 1);  // no camera on a desktop
