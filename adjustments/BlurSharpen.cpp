@@ -327,20 +327,30 @@ void convolveImage(const FlexImage<float>& source, const float* kernel, int kern
             for (int c = 0; c < cs; c++) prow[static_cast<std::size_t>(px) * cs + c] = p[c];
         }
     }
-    const int n = kernelWidth * kernelHeight;
-    std::vector<const float*> rows(static_cast<std::size_t>(n));
+    // The taps in kernel order, without those of weight exactly 0: adding 0 x a sample leaves a
+    // float sum as it is, so the sums keep their bits (the disc's corners are such taps).
+    std::vector<float> weights;
+    std::vector<int> tapRow, tapColumn;
+    for (int k = 0; k < kernelHeight; k++)
+        for (int l = 0; l < kernelWidth; l++) {
+            const float w = kernel[static_cast<std::size_t>(k) * kernelWidth + l];
+            if (w == 0.0f) continue;
+            weights.push_back(w);
+            tapRow.push_back(k);
+            tapColumn.push_back(l);
+        }
+    const int n = static_cast<int>(weights.size());
+    std::vector<const float*> rows(static_cast<std::size_t>(n) + 1);
     std::vector<float> out(static_cast<std::size_t>(W) * cs);
     for (int y = 0; y < H; y++) {
-        for (int k = 0; k < kernelHeight; k++)
-            for (int l = 0; l < kernelWidth; l++)
-                rows[static_cast<std::size_t>(k) * kernelWidth + l] =
-                    padded.data() + (static_cast<std::size_t>(y + k) * pw + l) * cs;
+        for (int t = 0; t < n; t++)
+            rows[t] = padded.data() + (static_cast<std::size_t>(y + tapRow[t]) * pw + tapColumn[t]) * cs;
         float* drow = destination.data + static_cast<std::size_t>(y) * W * cd;
         if (cs == cd) {
-            weightedRowSum(rows.data(), kernel, n, drow, W * cs);
+            weightedRowSum(rows.data(), weights.data(), n, drow, W * cs);
             continue;
         }
-        weightedRowSum(rows.data(), kernel, n, out.data(), W * cs);
+        weightedRowSum(rows.data(), weights.data(), n, out.data(), W * cs);
         for (int x = 0; x < W; x++)
             for (int c = 0; c < common; c++)
                 drow[static_cast<std::size_t>(x) * cd + c] = out[static_cast<std::size_t>(x) * cs + c];

@@ -118,7 +118,7 @@ void BM_DynamicsLuminanceMax(benchmark::State& s) {
 }
 // Radial blur
 void BM_RadialGaussianTypical(benchmark::State& s) { runMod(s, [] { return new ImageModRadialBlur(0.5f, 1.0f); }); }
-void BM_RadialGaussianMax(benchmark::State& s) { runMod(s, [] { return new ImageModRadialBlur(1.0f, 0.0f); }); }
+void BM_RadialGaussianMax(benchmark::State& s) { runMod(s, [] { return new ImageModRadialBlur(1.0f, 1.0f); }); }
 void BM_RadialBoxTypical(benchmark::State& s) {
     runMod(s, [] { auto* m = new ImageModRadialBlur(0.5f, 1.0f); setChoice(*m, 3, 1); return m; });
 }
@@ -126,7 +126,7 @@ void BM_RadialCircleTypical(benchmark::State& s) {
     runMod(s, [] { auto* m = new ImageModRadialBlur(0.5f, 1.0f); setChoice(*m, 3, 2); return m; });
 }
 void BM_RadialCircleMax(benchmark::State& s) {
-    runMod(s, [] { auto* m = new ImageModRadialBlur(1.0f, 0.0f); setChoice(*m, 3, 2); return m; });
+    runMod(s, [] { auto* m = new ImageModRadialBlur(1.0f, 1.0f); setChoice(*m, 3, 2); return m; });
 }
 // Grain
 void BM_GrainV4Typical(benchmark::State& s) { runMod(s, [] { return new ImageModNoise(25.0f, 20.0f, 0.0f); }); }
@@ -178,7 +178,7 @@ BENCHMARK(BM_SharpenMax)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_DynamicsOverlayTypical)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_DynamicsLuminanceMax)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_RadialGaussianTypical)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_RadialGaussianMax)->Arg(8)->Iterations(2)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_RadialGaussianMax)->Arg(8)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_RadialBoxTypical)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_RadialCircleTypical)->Arg(8)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_RadialCircleMax)->Arg(8)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
