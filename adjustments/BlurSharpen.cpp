@@ -1,6 +1,7 @@
 #include "adjustments/BlurSharpen.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -64,10 +65,11 @@ __attribute__((target("avx2"))) int weightedRowSumWide(const float* const* rows,
     return i;
 }
 
-const bool kWideLanes = [] {
+const bool kWideLanesAvailable = [] {
     __builtin_cpu_init();
     return __builtin_cpu_supports("avx2") != 0;
 }();
+std::atomic<bool> wideLanes{kWideLanesAvailable};
 
 // Scratch buffers reused by the calls of one thread (the contents never outlive a call).
 std::vector<float>& scratch(int which) {
@@ -232,7 +234,7 @@ void discBlur(FlexImage<float>* image, float f, int R, float m) {
 void weightedRowSum(const float* const* rows, const float* weights, int n, float* out,
                     int length) {
     int i = 0;
-    if (kWideLanes) i = weightedRowSumWide(rows, weights, n, out, length);
+    if (wideLanes.load(std::memory_order_relaxed)) i = weightedRowSumWide(rows, weights, n, out, length);
     // Blocks of 32 outputs in eight four-lane accumulators, then blocks of 4, then single ones;
     // every output adds its terms k = 0..n-1 in order starting from 0.
     for (; i + 32 <= length; i += 32) {
@@ -274,6 +276,10 @@ void weightedRowSum(const float* const* rows, const float* weights, int n, float
         out[i] = a;
     }
 }
+
+bool wideVectorLanes() { return wideLanes.load(std::memory_order_relaxed); }
+
+void setWideVectorLanes(bool wide) { wideLanes.store(wide && kWideLanesAvailable); }
 
 int blurRadius(float amount, int method, int pictureWidth, int pictureHeight, float* fOut) {
     const float a = amount / 100.0f;

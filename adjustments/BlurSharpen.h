@@ -51,3 +51,9 @@ void convolveImage(const FlexImage<float>& source, const float* kernel, int kern
 // vector lanes with bit-identical results. Shared with the radial blur.
 void weightedRowSum(const float* const* rows, const float* weights, int n, float* out,
                     int length);
+
+// Whether the row sums and the radial blur use eight-lane registers (when the processor has them)
+// or four-lane ones; both give the same bits. Switching is for tests and benchmarks, while no
+// render runs.
+bool wideVectorLanes();
+void setWideVectorLanes(bool wide);

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "adjustments/BlurSharpen.h"
 #include "adjustments/VignetteDiscolorLightLeak.h"
 
 namespace {
@@ -259,10 +260,6 @@ __attribute__((target("avx2"))) void circleWide(PaddedPlanes& src, float* image,
     circleGroups<Lanes8, 8>(src, image, C, strength, distances, tableR);
 }
 
-const bool kWideLanes = [] {
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("avx2") != 0;
-}();
 
 void separableMethod(FlexImage<float>* image, const std::vector<float>& strength, float sMax,
                      int method) {
@@ -270,12 +267,12 @@ void separableMethod(FlexImage<float>* image, const std::vector<float>& strength
     const int P = static_cast<int>(ceilf(sMax)) + 1;
     PaddedPlanes a(W, H, C, P), b(W, H, C, P);
     a.fill(image->data);
-    if (kWideLanes)
+    if (wideVectorLanes())
         separablePassWide(a, b, strength, method, false);
     else
         separablePassNarrow(a, b, strength, method, false);
     for (int c = 0; c < C; c++) b.padEdges(c);
-    if (kWideLanes)
+    if (wideVectorLanes())
         separablePassWide(b, a, strength, method, true);
     else
         separablePassNarrow(b, a, strength, method, true);
@@ -310,7 +307,7 @@ void circleMethod(FlexImage<float>* image, const std::vector<float>& strength, f
                 distances[static_cast<std::size_t>(dy) * (tableR + 1) + dx] =
                     sqrtf(static_cast<float>(dx * dx + dy * dy));
     }
-    if (kWideLanes)
+    if (wideVectorLanes())
         circleWide(planes, image->data, C, strength, distances, tableR);
     else
         circleNarrow(planes, image->data, C, strength, distances, tableR);

@@ -166,6 +166,8 @@ TEST(Blur, NeutralSettingsAndUnknownMethodLeaveTheImage) {
 }
 
 TEST(Blur, SeparableMethodsEqualThePlainLoopBitForBit) {
+    const bool wide = wideVectorLanes();
+    for (bool lanes8 : {true, false})
     for (int method : {0, 1})
         for (float amount : {25.0f, 61.3f, 100.0f})
             for (float mix : {100.0f, 50.0f, 80.0f})
@@ -176,10 +178,12 @@ TEST(Blur, SeparableMethodsEqualThePlainLoopBitForBit) {
                     fillTestTile(plain, 77, 45, channels);
                     ImageModBlur blur(amount, mix);
                     blur.variables.theArray[2]->choiceIndex = method;
+                    setWideVectorLanes(lanes8);
                     blur.apply(&fast, nullptr);
                     plainSeparableBlur(plain, amount, mix, method, 77, 45);
-                    EXPECT_TRUE(sameSamples(fast, plain));
+                    EXPECT_TRUE(sameSamples(fast, plain)) << "eight lanes " << lanes8;
                 }
+    setWideVectorLanes(wide);
 }
 
 TEST(Blur, MixFiftyIsTheMeanOfBlurredAndInput) {

@@ -6,6 +6,7 @@
 #include <memory>
 #include <vector>
 
+#include "adjustments/BlurSharpen.h"
 #include "adjustments/RadialBlur.h"
 #include "adjustments/SampleChecks.h"
 #include "adjustments/VignetteDiscolorLightLeak.h"
@@ -155,17 +156,21 @@ TEST(RadialBlur, RadiusZeroGivesFullStrengthButAtTheCentre) {
 }
 
 TEST(RadialBlur, CircleMethodEqualsTheLiteralKernelBitForBit) {
+    const bool wide = wideVectorLanes();
+    for (bool lanes8 : {true, false})
     for (float falloff : {0.0f, 50.0f, 100.0f}) {
         for (float radius : {0.4f, 1.0f}) {
             FlexImage<float> fast, plain;
             fillTestTile(fast, 61, 47);
             fillTestTile(plain, 61, 47);
             auto mod = radial(1.0f, 2, radius, falloff);
+            setWideVectorLanes(lanes8);
             mod->apply(&fast, nullptr);
             literalCircle(plain, 1.0f, falloff, radius);
-            EXPECT_TRUE(sameSamples(fast, plain)) << falloff << " " << radius;
+            EXPECT_TRUE(sameSamples(fast, plain)) << falloff << " " << radius << " " << lanes8;
         }
     }
+    setWideVectorLanes(wide);
 }
 
 TEST(RadialBlur, CircleLeavesTheFourthChannel) {
@@ -266,6 +271,7 @@ void literalSeparable(FlexImage<float>& image, float amount, float falloff, floa
 }  // namespace
 
 TEST(RadialBlur, SeparableMethodsEqualTheLiteralPassesBitForBit) {
+    const bool wide = wideVectorLanes();
     TileContext context;
     context.pictureWidth = 900;
     context.pictureHeight = 700;
@@ -282,6 +288,7 @@ TEST(RadialBlur, SeparableMethodsEqualTheLiteralPassesBitForBit) {
                     fillTestTile(fast, 67, 53, channels);
                     fillTestTile(plain, 67, 53, channels);
                     auto mod = radial(1.0f, method, 0.5f, falloff);
+                    setWideVectorLanes(channels == 3);  // four-lane runs with four channels
                     mod->apply(&fast, ctx);
                     literalSeparable(plain, 1.0f, falloff, 0.5f, method, ctx);
                     EXPECT_TRUE(sameSamples(fast, plain))
@@ -290,4 +297,5 @@ TEST(RadialBlur, SeparableMethodsEqualTheLiteralPassesBitForBit) {
             }
         }
     }
+    setWideVectorLanes(wide);
 }
