@@ -3,6 +3,7 @@
 #include <SDL.h>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <fstream>
 #include <ifaddrs.h>
 #include <net/if.h>
@@ -10,6 +11,7 @@
 
 #include "platform/shell/PhotoIntake.h"
 #include "platform/shell/PhotoLibrary.h"
+#include "platform/shell/RatingPrompt.h"
 #include "platform/shell/ZenityDialogs.h"
 #include "scene/WorldManager.h"
 
@@ -153,9 +155,12 @@ void DesktopSystemFunctions::finishDialog(int index, const std::string& text) {
     if (!shown) return;
     int id = shownId;
     logEvent("answer\t" + field(shown->key.c_str()) + "\t" + std::to_string(index) + "\t" + field(text));
+    bool ratingPrompt = std::strcmp(shown->key.c_str(), kRatePromptKey) == 0;
     shown.reset();
     shownId = 0;
     dialogChild.reset();
+    // The rating prompt belongs to the shell, not to the application.
+    if (ratingPrompt) ratingPromptAnswered(index, static_cast<long>(time(nullptr)));
     // May present the next queued dialog at once (presentDialog above).
     answerDialog(id, index, GrowString(text.c_str()));
 }

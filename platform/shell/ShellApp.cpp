@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -16,6 +17,7 @@
 #include "platform/core/StyleDownload.h"
 #include "platform/shell/DesktopSystemFunctions.h"
 #include "platform/shell/PhotoIntake.h"
+#include "platform/shell/RatingPrompt.h"
 #include "platform/threads/ThreadObject.h"
 #include "scene/GLES1.h"
 #include "scene/WorldManager.h"
@@ -132,6 +134,7 @@ void ShellApp::createWorld(const WorldFactory& factory) {
     int w = drawableWidth > 0 ? drawableWidth : 640, h = drawableHeight > 0 ? drawableHeight : 960;
     world = factory ? factory(w, h, contentScale) : new PVWorldManager(w, h, contentScale);
     touches.input = world->input;
+    ratingPromptUse(static_cast<long>(time(nullptr)));
 }
 
 float ShellApp::touchScaleX() const {
@@ -188,8 +191,11 @@ void ShellApp::pollEvents() {
         case SDL_WINDOWEVENT:
             if (e.window.event == SDL_WINDOWEVENT_MINIMIZED) minimized = true;
             else if (e.window.event == SDL_WINDOWEVENT_RESTORED || e.window.event == SDL_WINDOWEVENT_SHOWN ||
-                     e.window.event == SDL_WINDOWEVENT_MAXIMIZED)
+                     e.window.event == SDL_WINDOWEVENT_MAXIMIZED) {
+                // Back from the task bar: a return to the foreground for the rating prompt.
+                if (minimized && e.window.event == SDL_WINDOWEVENT_RESTORED) ratingPromptUse(static_cast<long>(time(nullptr)));
                 minimized = false;
+            }
             else if (e.window.event == SDL_WINDOWEVENT_CLOSE) quitRequested = true;
             else if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST && mouseDown) {
                 touches.touchCancelled(kMouseTouch);
