@@ -1,11 +1,19 @@
-// vv-render: renders a picture through a style document from the command line.
+// vv-render: renders a picture through a style document from the command line, as the
+// application's final render (save or share) does.
 //
-//   vv-render [--style FILE.pvf] [--tile N] [--threads N] [--repeat N] INPUT OUTPUT
+//   vv-render [--style FILE.pvf] [--border NAME] [--size SIZE] [--quality Q] [--tile N]
+//             [--threads N] [--repeat N] INPUT OUTPUT
 //
 // Loads INPUT with the program's image loader, reads the style document against the catalogue of
-// mod prototypes, renders inline with tiles of N pixels (256 by default) on a tile pool of the
-// given number of threads, and writes OUTPUT as PNG or JPEG by its extension. Prints the render
-// time of every repetition. On any error it prints a message, writes nothing and exits non-zero.
+// mod prototypes and builds the chain as the application does: the style's mods with the borders
+// taken out, then the border (the style's own last border unless --border names one of the border
+// list, or "none"). The canvas comes from the final-render geometry step at the save size
+// ("Full", "2000px", "1600px", "1200px", "800px" or a number of pixels); the chain renders inline
+// on it with tiles of N pixels (256 by default) on a tile pool of the given number of threads.
+// OUTPUT is written as PNG or JPEG by its extension; a JPEG gets the photo's metadata as the
+// application's photo save writes it. Prints the time of every phase (decode, render, encode,
+// metadata) and of every render repetition. On any error it prints a message, writes nothing and
+// exits non-zero.
 #include <strings.h>
 
 #include <algorithm>
@@ -23,12 +31,57 @@
 #include "engine/StyleDocument.h"
 #include "engine/XmlNode.h"
 #include "platform/threads/TilePool.h"
+#include "styles/borders/BorderList.h"
+#include "styles/borders/ImageModBorder.h"
+#ifdef VV_HAVE_PHOTO_LIBRARY
+#include "platform/shell/PhotoLibrary.h"
+#endif
 
 namespace {
 
 const char* kUsage =
-    "usage: vv-render [--style FILE.pvf] [--tile N] [--threads N] [--repeat N] INPUT OUTPUT\n"
-    "  OUTPUT ending in .png is written as PNG, .jpg or .jpeg as JPEG\n";
+    "usage: vv-render [--style FILE.pvf] [--border NAME] [--size SIZE] [--quality Q] [--tile N]\n"
+    "                 [--threads N] [--repeat N] INPUT OUTPUT\n"
+    "  OUTPUT ending in .png is written as PNG, .jpg or .jpeg as JPEG (with the photo's metadata)\n"
+    "  --border: a border's display name, \"none\", or \"style\" (the style's own, the default)\n"
+    "  --size: Full (the default), 2000px, 1600px, 1200px, 800px or a number of pixels\n";
+
+#ifdef VV_HAVE_PHOTO_LIBRARY
+constexpr int kDefaultQuality = kSavedPhotoQuality;
+#else
+constexpr int kDefaultQuality = 95;
+#endif
+
+using Clock = std::chrono::steady_clock;
+
+double millisecondsSince(Clock::time_point start) {
+    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+// A save size: "Full" (-1, the photo's own resolution), "NNNNpx" or a plain number; 0 when the
+// text is neither.
+int saveSizeOf(const char* text) {
+    if (strcasecmp(text, "full") == 0) return -1;
+    char* end = nullptr;
+    long v = std::strtol(text, &end, 10);
+    if (end == text || v < 1 || v > 100000) return 0;
+    if (*end != '\0' && strcasecmp(end, "px") != 0) return 0;
+    return static_cast<int>(v);
+}
+
+// The border of the border list with the given display name (or type name), or null.
+ImageMod* borderNamed(const GrowArray<ImageMod*>& catalogue, const char* name) {
+    for (int i = 0; i < catalogue.numThings; i++) {
+        ImageMod* mod = catalogue.theArray[i];
+        if (mod->getModKind() != kModBorder) continue;
+        if (strcasecmp(mod->displayName.c_str(), name) == 0) return mod;
+    }
+    for (int i = 0; i < catalogue.numThings; i++) {
+        ImageMod* mod = catalogue.theArray[i];
+        if (mod->getModKind() == kModBorder && strcasecmp(mod->typeName.c_str(), name) == 0) return mod;
+    }
+    return nullptr;
+}
 
 enum class OutputKind { Png, Jpeg, Unknown };
 
@@ -84,7 +137,8 @@ void warnUnknownMods(const XmlNode& element, const GrowArray<ImageMod*>& catalog
 
 int main(int argc, char** argv) {
     const char* stylePath = nullptr;
-    int tileSize = 256, threads = 0, repeat = 1;
+    const char* borderName = "style";
+    int tileSize = 256, threads = 0, repeat = 1, saveSize = -1, quality = kDefaultQuality;
     std::vector<const char*> positional;
     for (int i = 1; i < argc; i++) {
         const char* a = argv[i];
@@ -93,25 +147,37 @@ int main(int argc, char** argv) {
             return 0;
         }
         bool numeric = std::strcmp(a, "--tile") == 0 || std::strcmp(a, "--threads") == 0 ||
-                       std::strcmp(a, "--repeat") == 0;
-        if (numeric || std::strcmp(a, "--style") == 0) {
+                       std::strcmp(a, "--repeat") == 0 || std::strcmp(a, "--quality") == 0;
+        bool text = std::strcmp(a, "--style") == 0 || std::strcmp(a, "--border") == 0 ||
+                    std::strcmp(a, "--size") == 0;
+        if (numeric || text) {
             if (i + 1 >= argc) {
                 std::fprintf(stderr, "vv-render: %s needs a value\n%s", a, kUsage);
                 return 2;
             }
             const char* value = argv[++i];
-            if (!numeric) {
+            if (std::strcmp(a, "--style") == 0) {
                 stylePath = value;
-                continue;
+            } else if (std::strcmp(a, "--border") == 0) {
+                borderName = value;
+            } else if (std::strcmp(a, "--size") == 0) {
+                saveSize = saveSizeOf(value);
+                if (saveSize == 0) {
+                    std::fprintf(stderr, "vv-render: --size needs Full, a size such as 1200px or a number, not \"%s\"\n",
+                                 value);
+                    return 2;
+                }
+            } else {
+                int n = positiveNumber(value);
+                if (n < 1 || (std::strcmp(a, "--quality") == 0 && n > 100)) {
+                    std::fprintf(stderr, "vv-render: %s needs a positive whole number, not \"%s\"\n", a, value);
+                    return 2;
+                }
+                if (std::strcmp(a, "--tile") == 0) tileSize = n;
+                else if (std::strcmp(a, "--threads") == 0) threads = n;
+                else if (std::strcmp(a, "--quality") == 0) quality = n;
+                else repeat = n;
             }
-            int n = positiveNumber(value);
-            if (n < 1) {
-                std::fprintf(stderr, "vv-render: %s needs a positive whole number, not \"%s\"\n", a, value);
-                return 2;
-            }
-            if (std::strcmp(a, "--tile") == 0) tileSize = n;
-            else if (std::strcmp(a, "--threads") == 0) threads = n;
-            else repeat = n;
             continue;
         }
         if (a[0] == '-' && a[1] == '-') {
@@ -132,15 +198,29 @@ int main(int argc, char** argv) {
         return 2;
     }
 
+    // The catalogue (and the frame files it names) is built before the clock starts.
+    const GrowArray<ImageMod*>& catalogue = allModPrototypes();
+    const bool borderFromStyle = strcasecmp(borderName, "style") == 0;
+    const bool noBorder = strcasecmp(borderName, "none") == 0;
+    ImageMod* chosenBorder = nullptr;
+    if (!borderFromStyle && !noBorder) {
+        chosenBorder = borderNamed(catalogue, borderName);
+        if (chosenBorder == nullptr) {
+            std::fprintf(stderr, "vv-render: no border is called \"%s\"\n", borderName);
+            return 2;
+        }
+    }
+
     static MultiImageLoaderSaver loader;
     globalImageLoader = &loader;
     FlexImage<unsigned char> input;
+    Clock::time_point start = Clock::now();
     if (!loadImageFile(input, inputPath) || input.data == nullptr) {
         std::fprintf(stderr, "vv-render: cannot read the picture %s\n", inputPath);
         return 1;
     }
+    const double decodeMs = millisecondsSince(start);
 
-    const GrowArray<ImageMod*>& catalogue = allModPrototypes();
     GrowArray<ImageMod*> mods;
     if (stylePath != nullptr) {
         XmlNode document;
@@ -160,24 +240,66 @@ int main(int argc, char** argv) {
         }
     }
 
-    if (threads > 0) setTilePoolThreads(threads);
-    FlexImage<unsigned char> picture;
-    ImageModderMulti renderer(false, false, tileSize, 0.9f);
-    double best = 0.0;
-    const double megapixels = static_cast<double>(input.width) * input.height / 1e6;
-    for (int r = 0; r < repeat; r++) {
-        copyImage(picture, input, true);
-        auto start = std::chrono::steady_clock::now();
-        renderer.render(mods, &picture, -1, 0);
-        double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-        best = r == 0 ? ms : std::min(best, ms);
-        std::printf("render %d: %.2f ms (%.1f MP/s)\n", r + 1, ms, ms > 0.0 ? megapixels / (ms / 1000.0) : 0.0);
+    // The chain: the style's mods without their borders, then the border.
+    GrowArray<ImageMod*> chain;
+    ImageMod* styleBorder = nullptr;
+    for (int i = 0; i < mods.numThings; i++) {
+        ImageMod* mod = mods.theArray[i];
+        if (mod->getModKind() == kModBorder) styleBorder = mod;
+        else chain.push(mod);
     }
-    std::printf("%dx%d, %d mods, tile %d, %d threads: best %.2f ms\n", input.width, input.height,
-                mods.numThings, tileSize, tilePoolThreads(), best);
+    ImageMod* ownedBorder = chosenBorder != nullptr ? cloneMod(*chosenBorder) : nullptr;
+    ImageMod* border = borderFromStyle ? styleBorder : ownedBorder;
+    if (border != nullptr) chain.push(border);
 
-    bool saved = kind == OutputKind::Png ? savePngFile(picture, outputPath)
-                                         : saveJpegFile(picture, outputPath, 95);
+    if (threads > 0) setTilePoolThreads(threads);
+    ImageModderMulti renderer(false, false, tileSize, 0.9f);
+    FlexImage<unsigned char>* picture = nullptr;
+    double best = 0.0;
+    for (int r = 0; r < repeat; r++) {
+        delete picture;
+        start = Clock::now();
+        picture = renderFinalCanvas(input, dynamic_cast<ImageModBorder*>(border), saveSize, nullptr);
+        const double geometryMs = millisecondsSince(start);
+        renderer.render(chain, picture, -1, 0);
+        const double ms = millisecondsSince(start);
+        best = r == 0 ? ms : std::min(best, ms);
+        const double megapixels = static_cast<double>(picture->width) * picture->height / 1e6;
+        std::printf("\nrender %d: %.2f ms (geometry %.2f ms, chain %.2f ms, %.1f MP/s)\n", r + 1, ms, geometryMs,
+                    ms - geometryMs, ms > 0.0 ? megapixels / (ms / 1000.0) : 0.0);
+    }
+    std::printf("%dx%d -> %dx%d, %d mods, tile %d, %d threads: best %.2f ms\n", input.width, input.height,
+                picture->width, picture->height, chain.numThings, tileSize, tilePoolThreads(), best);
+
+    // The canvas has an opaque alpha channel: a PNG gets the three colour channels.
+    start = Clock::now();
+    bool saved = false;
+    if (kind == OutputKind::Png) {
+        FlexImage<unsigned char> rgb(picture->width, picture->height, 3);
+        const std::size_t n = static_cast<std::size_t>(picture->width) * picture->height;
+        const int channels = picture->channels;
+        for (std::size_t i = 0; i < n; i++)
+            for (int c = 0; c < 3; c++) rgb.data[i * 3 + c] = picture->data[i * channels + std::min(c, channels - 1)];
+        saved = savePngFile(rgb, outputPath);
+    } else {
+        saved = saveJpegFile(*picture, outputPath, quality);
+    }
+    const double encodeMs = millisecondsSince(start);
+    double metadataMs = 0.0;
+    bool metadataWritten = false;
+#ifdef VV_HAVE_PHOTO_LIBRARY
+    if (saved && kind == OutputKind::Jpeg && input.metadata != nullptr) {
+        start = Clock::now();
+        std::string why;
+        metadataWritten = writePhotoMetadata(outputPath, input.metadata, picture->width, picture->height, &why);
+        metadataMs = millisecondsSince(start);
+        if (!metadataWritten) std::fprintf(stderr, "vv-render: warning: metadata not written: %s\n", why.c_str());
+    }
+#endif
+    std::printf("phases: decode %.2f ms, render %.2f ms, encode %.2f ms, metadata %.2f ms%s\n", decodeMs, best,
+                encodeMs, metadataMs, metadataWritten ? "" : " (none written)");
+    delete picture;
+    delete ownedBorder;
     deleteModList(mods);
     if (!saved) {
         std::fprintf(stderr, "vv-render: cannot write %s\n", outputPath);
