@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include "PlatformTestSupport.h"
+#include "platform/shell/ChildProcess.h"
 #include "platform/shell/PhotoIntake.h"
 
 using namespace shelltest;
@@ -185,4 +186,36 @@ TEST(ProgramEndToEnd, NoDisplaySaysHowToRunUnderXvfb) {
     RunResult r = run.run({"--frames", "1"}, 30);
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_NE(r.output.find("xvfb-run"), std::string::npos) << r.output;
+}
+
+// cmake --install into a prefix: the program runs from there with its installed resources, and the
+// desktop entry and the MIME type are valid for the desktop's own tools.
+TEST(ProgramInstall, InstalledProgramFindsItsResourcesAndRegistersItsTypes) {
+    TempFolder prefix;
+    RunResult install = runCommand({"cmake", "--install", VV_BINARY_DIR, "--prefix", prefix.path()}, {}, 120);
+    ASSERT_EQ(install.exitCode, 0) << install.output;
+    EXPECT_TRUE(fileExists(prefix / "bin/vavivazir"));
+    EXPECT_TRUE(fileExists(prefix / "share/vavivazir/resources/texture_atlas_1.png"));
+    EXPECT_FALSE(fileExists(prefix / "share/vavivazir/resources/CMakeFiles"));
+    std::string desktop = prefix / "share/applications/vavivazir.desktop";
+    EXPECT_NE(readFile(desktop).find("x-scheme-handler/vavivazir;"), std::string::npos);
+    EXPECT_NE(readFile(desktop).find("application/x-vavivazir-style;"), std::string::npos);
+    if (findExecutable("desktop-file-validate")) {
+        EXPECT_EQ(runCommand({"desktop-file-validate", desktop}, {}, 30).exitCode, 0);
+    }
+    if (findExecutable("update-mime-database")) {
+        RunResult mime = runCommand({"update-mime-database", prefix / "share/mime"}, {}, 60);
+        ASSERT_EQ(mime.exitCode, 0) << mime.output;
+        EXPECT_NE(readFile(prefix / "share/mime/globs2").find("application/x-vavivazir-style:*.pvf"),
+                  std::string::npos);
+    }
+
+    // Started from the prefix, without any resource override: it draws its window and exits.
+    ProgramRun run;
+    std::vector<std::string> argv{prefix / "bin/vavivazir", "--documents", run.root / "docs", "--config",
+                                  run.root / "config", "--size", "640x960", "--dialogs", "script",
+                                  "--no-single-instance", "--frames", "5", "--dialog-log", run.root / "log.txt"};
+    RunResult r = runCommand(argv, run.env, 120);
+    EXPECT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_FALSE(listFolder(run.root / "docs/User Styles").empty()) << r.output;  // default styles found
 }

@@ -83,6 +83,12 @@ TEST(PhotoLibrary, SavedPhotoIsUprightWithItsMetadataButNoOrientationOrThumbnail
     EXPECT_EQ(photo->height, 640);
     EXPECT_EQ(photo->channels, 3);
     ASSERT_NE(photo->metadata, nullptr);
+    // Upright as the test images' own turned reference shows it.
+    std::unique_ptr<FlexImage<unsigned char>> reference(
+        decodePhotoFile("/usr/libexec/installed-tests/gdk-pixbuf/bug725582-testrotate.png"));
+    ASSERT_TRUE(reference);
+    ASSERT_EQ(reference->width, 428);
+    EXPECT_LT(meanDifference(*photo, *reference), 3.0);
     // The source itself has an orientation entry and an embedded thumbnail.
     SavedFile source = readBack(rotatedTestPhoto());
     ASSERT_EQ(exifText(source.exif, "Exif.Image.Orientation"), "6");

@@ -4,14 +4,18 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <memory>
 
 #include "PlatformTestSupport.h"
 #include "app/MainMenuPage.h"
 #include "app/PVWorldManager.h"
+#include "engine/ImageModderMulti.h"
+#include "engine/Resample.h"
 #include "platform/core/PlatformFiles.h"
 #include "platform/core/UserDefaults.h"
 #include "platform/shell/DesktopSystemFunctions.h"
 #include "platform/shell/PhotoIntake.h"
+#include "platform/shell/PhotoLibrary.h"
 #include "platform/shell/ShellApp.h"
 #include "scene/ResourcePaths.h"
 
@@ -139,4 +143,63 @@ TEST_F(ShellInProcess, AResizeRelaysTheApplicationsPages) {
     EXPECT_EQ(world->camera->viewport[3], 720);
     EXPECT_GT(world->mainMenuPage->layouts, layoutsBefore);
     app.shutdown();
+}
+
+// The save at "1200px" as the menu's save runs it (final render of the current style over the
+// photo at the chosen size, then the platform's photo-library save), checked with the exiv2
+// program: upright, 1200 pixels on the long side, styled, camera make and date kept, no
+// orientation and no thumbnail.
+TEST_F(ShellInProcess, APhotoSavedAt1200pxKeepsItsMetadataUpright) {
+    options.pictures = folder / "pictures";
+    ShellApp app(options);
+    ASSERT_TRUE(app.openWindow());
+    app.createWorld();
+    PVWorldManager* world = dynamic_cast<PVWorldManager*>(app.world);
+    ASSERT_NE(world, nullptr);
+    app.handleArgument(rotatedTestPhoto());
+    for (int i = 0; i < 600 && world->sourcePhoto == nullptr; i++) {
+        ASSERT_TRUE(app.frame());
+        usleep(2000);
+    }
+    ASSERT_NE(world->sourcePhoto, nullptr);
+    ASSERT_EQ(world->sourcePhoto->width, 428);
+    ASSERT_EQ(world->sourcePhoto->height, 640);
+    ASSERT_NE(world->currentStyle, nullptr);
+
+    GrowArray<ImageMod*> chain;
+    world->buildProcessingChain(chain, true);
+    ASSERT_GT(chain.numThings, 0);
+    FlexImage<unsigned char> picture(802, 1200, 4);
+    resampleImage(*world->sourcePhoto, 802, 1200, nullptr, 0.0f, nullptr, &picture);
+    std::unique_ptr<FlexImage<unsigned char>> plain(resampleImage(*world->sourcePhoto, 802, 1200));
+    {
+        ImageModderMulti renderer(false, false, 256, 0.9f);
+        renderer.render(chain, &picture, 0, 0);
+    }
+    setPhotoAlbumDirectory((folder / "pictures").c_str());
+    ASSERT_TRUE(systemFunctions().saveImageToLibrary(picture, world->sourcePhoto->metadata));
+    std::string saved = app.backend->lastSavedPath;
+    ASSERT_FALSE(saved.empty());
+    setPhotoAlbumDirectory("");
+    app.shutdown();
+
+    RunResult tags = runCommand({"exiv2", "-q", "-pa", saved}, {}, 30);
+    EXPECT_NE(tags.output.find("Exif.Image.Make"), std::string::npos) << tags.output;
+    EXPECT_NE(tags.output.find("Panasonic"), std::string::npos) << tags.output;
+    EXPECT_NE(tags.output.find("Exif.Photo.DateTimeOriginal"), std::string::npos) << tags.output;
+    EXPECT_NE(tags.output.find("2013:06:23 16:49:15"), std::string::npos) << tags.output;
+    EXPECT_EQ(tags.output.find("Orientation"), std::string::npos) << tags.output;
+    RunResult summary = runCommand({"exiv2", "-q", saved}, {}, 30);
+    EXPECT_NE(summary.output.find("802 x 1200"), std::string::npos) << summary.output;
+    EXPECT_NE(summary.output.find("Thumbnail       : None"), std::string::npos) << summary.output;
+
+    std::unique_ptr<FlexImage<unsigned char>> back(decodePhotoFile(saved));
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->width, 802);
+    EXPECT_EQ(back->height, 1200);
+    // Styled: far from a plain resize of the photo.
+    double diff = 0;
+    for (size_t i = 0; i < size_t(802) * 1200; i++)
+        for (int k = 0; k < 3; k++) diff += std::abs(int(back->data[i * 3 + k]) - int(plain->data[i * 3 + k]));
+    EXPECT_GT(diff / (802.0 * 1200 * 3), 4.0);
 }
