@@ -230,7 +230,7 @@ void PVWorldManager::buildBorderList() {
     // The frame borders read their frame images from the resources' "Borders/".
     GrowString resources;
     bundleResourceDirectory(resources);
-    setFrameResourceFolder(resources.c_str());
+    if (std::strcmp(frameResourceFolder(), resources.c_str()) != 0) setFrameResourceFolder(resources.c_str());
     ::buildBorderCatalog(borderCatalog);
     for (int i = 0; i < borderCatalog.numThings; i++) {
         ImageMod* mod = borderCatalog.theArray[i];
