@@ -1,0 +1,280 @@
+// The export of every default style at 12 megapixels, phase by phase as a save does it: decode the
+// photo, render the style on the final-render canvas (border geometry, then the chain), encode the
+// JPEG, write the photo's metadata. Also the processing alone on 1 and 8 tile threads (with the
+// speed-up printed at the end), the renderer's overhead on an empty chain, and a half-size
+// preview update on a 640 x 960 master.
+//
+// The photo is $VV_BENCH_PHOTO when set (a real camera JPEG, for the metadata phase), otherwise a
+// synthetic 4000 x 3000 JPEG written once into the temporary folder. Default styles are read from
+// the build tree's resources.
+#include <benchmark/benchmark.h>
+
+#include <dirent.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/catalogue/ModCatalogue.h"
+#include "engine/ImageLoaderSaver.h"
+#include "engine/ImageModCompound.h"
+#include "engine/ImageModderMulti.h"
+#include "engine/ImageWriter.h"
+#include "engine/MultiImageLoaderSaver.h"
+#include "engine/Resample.h"
+#include "engine/StyleDocument.h"
+#include "platform/threads/TilePool.h"
+#include "styles/borders/BorderList.h"
+#include "styles/borders/ImageModBorder.h"
+#include "styles/borders/ImageModBorderFile.h"
+#ifdef VV_HAVE_PHOTO_LIBRARY
+#include "platform/shell/PhotoLibrary.h"
+#endif
+
+namespace {
+
+constexpr int kWidth = 4000, kHeight = 3000;
+constexpr double kMegapixels = kWidth * static_cast<double>(kHeight) / 1e6;
+
+const std::string kStyles = std::string(VV_BENCH_RESOURCES) + "/Default Styles/";
+
+using Clock = std::chrono::steady_clock;
+double msSince(Clock::time_point t) { return std::chrono::duration<double, std::milli>(Clock::now() - t).count(); }
+
+std::vector<std::string> styleNames() {
+    std::vector<std::string> names;
+    if (DIR* d = opendir(kStyles.c_str())) {
+        while (dirent* e = readdir(d)) {
+            std::string n = e->d_name;
+            if (n.size() > 4 && n.compare(n.size() - 4, 4, ".pvf") == 0) names.push_back(n.substr(0, n.size() - 4));
+        }
+        closedir(d);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+void installLoader() {
+    static MultiImageLoaderSaver loader;
+    globalImageLoader = &loader;
+}
+
+// A photo-like synthetic picture: smooth colour ramps with a fine hashed texture.
+void fillSynthetic(FlexImage<unsigned char>& img, int w, int h) {
+    img.resize(w, h, 3);
+    for (int y = 0; y < h; y++)
+        for (int x = 0; x < w; x++) {
+            uint32_t v = static_cast<uint32_t>(x) * 2654435761u ^ static_cast<uint32_t>(y) * 2246822519u;
+            v ^= v >> 15;
+            int n = static_cast<int>(v & 31) - 16;
+            unsigned char* s = img.data + (static_cast<std::size_t>(y) * w + x) * 3;
+            s[0] = static_cast<unsigned char>(std::clamp(x * 200 / w + 30 + n, 0, 255));
+            s[1] = static_cast<unsigned char>(std::clamp(y * 220 / h + 20 + n, 0, 255));
+            s[2] = static_cast<unsigned char>(std::clamp(((x + y) * 255) / (w + h) + n, 0, 255));
+        }
+}
+
+const std::string& photoPath() {
+    static std::string path = [] {
+        if (const char* p = std::getenv("VV_BENCH_PHOTO")) return std::string(p);
+        std::string p = "/tmp/vv-bench-export-12mp.jpg";
+        if (access(p.c_str(), R_OK) != 0) {
+            FlexImage<unsigned char> img;
+            fillSynthetic(img, kWidth, kHeight);
+            saveJpegFile(img, p.c_str(), 90);
+        }
+        return p;
+    }();
+    return path;
+}
+
+const FlexImage<unsigned char>& decodedPhoto() {
+    static FlexImage<unsigned char>* p = [] {
+        installLoader();
+        auto* img = new FlexImage<unsigned char>();
+        loadImageFile(*img, photoPath().c_str());
+        return img;
+    }();
+    return *p;
+}
+
+// A default style as the application applies it at full strength: its mods with the borders
+// taken out, the style's last border put last.
+struct StyleChain {
+    GrowArray<ImageMod*> mods;   // owned
+    GrowArray<ImageMod*> chain;  // into mods
+    ImageModBorder* border = nullptr;
+    explicit StyleChain(const std::string& name) {
+        readStyleFile(GrowString((kStyles + name + ".pvf").c_str()), mods, allModPrototypes());
+        ImageMod* b = nullptr;
+        for (int i = 0; i < mods.numThings; i++) {
+            if (mods.theArray[i]->getModKind() == kModBorder) b = mods.theArray[i];
+            else chain.push(mods.theArray[i]);
+        }
+        if (b) chain.push(b);
+        border = dynamic_cast<ImageModBorder*>(b);
+    }
+    ~StyleChain() { deleteModList(mods); }
+    bool hasFrameImage() const { return dynamic_cast<ImageModBorderFile*>(border) != nullptr; }
+};
+
+// decode -> canvas + chain -> JPEG -> metadata, each phase reported in milliseconds per run.
+void exportStyle(benchmark::State& state, std::string name) {
+    installLoader();
+    StyleChain style(name);
+    setTilePoolThreads(static_cast<int>(state.range(0)));
+    ImageModderMulti renderer(false, false, 256, 0.9f);
+    const std::string out = "/tmp/vv-bench-export-out.jpg";
+    double decode = 0, render = 0, encode = 0, metadata = 0;
+    for (auto _ : state) {
+        Clock::time_point t = Clock::now();
+        FlexImage<unsigned char> photo;
+        loadImageFile(photo, photoPath().c_str());
+        decode += msSince(t);
+        t = Clock::now();
+        std::unique_ptr<FlexImage<unsigned char>> canvas(renderFinalCanvas(photo, style.border, -1, nullptr));
+        renderer.render(style.chain, canvas.get(), 0, 0);
+        render += msSince(t);
+        t = Clock::now();
+        saveJpegFile(*canvas, out.c_str(), 92);
+        encode += msSince(t);
+        t = Clock::now();
+#ifdef VV_HAVE_PHOTO_LIBRARY
+        writePhotoMetadata(out, photo.metadata, canvas->width, canvas->height);
+#endif
+        metadata += msSince(t);
+    }
+    const double n = static_cast<double>(state.iterations());
+    state.counters["decode_ms"] = decode / n;
+    state.counters["render_ms"] = render / n;
+    state.counters["encode_ms"] = encode / n;
+    state.counters["metadata_ms"] = metadata / n;
+    state.counters["MP/s"] = benchmark::Counter(kMegapixels * n, benchmark::Counter::kIsRate);
+    setTilePoolThreads(0);
+    std::remove(out.c_str());
+}
+
+// The processing alone: canvas geometry and chain on the decoded photo.
+void processStyle(benchmark::State& state, std::string name) {
+    installLoader();
+    StyleChain style(name);
+    const FlexImage<unsigned char>& photo = decodedPhoto();
+    setTilePoolThreads(static_cast<int>(state.range(0)));
+    ImageModderMulti renderer(false, false, 256, 0.9f);
+    for (auto _ : state) {
+        std::unique_ptr<FlexImage<unsigned char>> canvas(renderFinalCanvas(photo, style.border, -1, nullptr));
+        renderer.render(style.chain, canvas.get(), 0, 0);
+        benchmark::DoNotOptimize(canvas->data);
+    }
+    state.counters["MP/s"] = benchmark::Counter(kMegapixels * state.iterations(), benchmark::Counter::kIsRate);
+    setTilePoolThreads(0);
+}
+
+// The renderer with nothing to do over the 12 MP picture, against one plain copy of its bytes:
+// the cost of tiling, the tile pool and the write-back.
+void emptyChain(benchmark::State& state) {
+    const FlexImage<unsigned char>& photo = decodedPhoto();
+    setTilePoolThreads(static_cast<int>(state.range(0)));
+    ImageModderMulti renderer(false, false, 256, 0.9f);
+    GrowArray<ImageMod*> none;
+    FlexImage<unsigned char> work(photo.width, photo.height, photo.channels);
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::memcpy(work.data, photo.data, work.sampleCount());
+        state.ResumeTiming();
+        renderer.render(none, &work, 0, 0);
+    }
+    setTilePoolThreads(0);
+}
+
+// A slider move on the main page: the style over a half-size (320 x 480) picture of a 640 x 960
+// master, on the pool of all threads.
+void previewUpdate(benchmark::State& state, std::string name) {
+    installLoader();
+    StyleChain style(name);
+    FlexImage<unsigned char> master;
+    fillSynthetic(master, 640, 960);
+    ImageModderMulti renderer(false, false, 256, 0.9f);
+    FlexImage<unsigned char> work(320, 480, 3);
+    for (auto _ : state) {
+        std::unique_ptr<FlexImage<unsigned char>> canvas(renderFinalCanvas(master, style.border, 480, nullptr));
+        renderer.render(style.chain, canvas.get(), 0, 0);
+        benchmark::DoNotOptimize(canvas->data);
+    }
+}
+
+const bool registered = [] {
+    for (const std::string& name : styleNames()) {
+        benchmark::RegisterBenchmark(("export/" + name).c_str(), exportStyle, name)
+            ->ArgName("threads")
+            ->Arg(8)
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime()
+            ->Iterations(3);
+    }
+    for (const std::string& name : styleNames()) {
+        benchmark::RegisterBenchmark(("process/" + name).c_str(), processStyle, name)
+            ->ArgName("threads")
+            ->Arg(1)
+            ->Arg(8)
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime()
+            ->Iterations(2);
+    }
+    benchmark::RegisterBenchmark("empty_chain", emptyChain)
+        ->ArgName("threads")
+        ->Arg(1)
+        ->Arg(8)
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime();
+    for (const std::string& name : styleNames())
+        benchmark::RegisterBenchmark(("preview_640x960_half/" + name).c_str(), previewUpdate, name)
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime();
+    return true;
+}();
+
+// Prints as the console does, then the speed-up of every style from 1 to 8 threads.
+class SpeedupReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run& r : runs)
+            if (r.run_type == Run::RT_Iteration && !r.error_occurred)
+                times[r.benchmark_name()] = r.GetAdjustedRealTime();
+    }
+    void Finalize() override {
+        ConsoleReporter::Finalize();
+        for (const std::string& name : styleNames()) {
+            const std::string base = "process/" + name;
+            auto one = times.find(base + "/threads:1/iterations:2/real_time");
+            auto eight = times.find(base + "/threads:8/iterations:2/real_time");
+            if (one != times.end() && eight != times.end() && eight->second > 0) {
+                StyleChain style(name);
+                std::printf("speed-up 1 -> 8 threads, %s: %.2f%s\n", name.c_str(), one->second / eight->second,
+                            style.hasFrameImage() ? " (frame image border: serialised by design)" : "");
+            }
+        }
+    }
+
+private:
+    std::map<std::string, double> times;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    SpeedupReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    return 0;
+}
