@@ -142,7 +142,13 @@ void DesktopSystemFunctions::presentDialog(const DialogRequest& request) {
 
     if (dialogMode == DialogMode::Zenity && !zenityMissing) {
         dialogChild = std::make_unique<ChildProcess>();
-        if (dialogChild->start(zenityDialogCommand(request, zenityProgram))) return;
+        std::vector<std::string> argv = zenityDialogCommand(request, zenityProgram);
+        if (!parentX11Window.empty()) {
+            // Kept above the program's window by the window manager.
+            argv.push_back("--attach=" + parentX11Window);
+            argv.push_back("--modal");
+        }
+        if (dialogChild->start(argv)) return;
         dialogChild.reset();
         zenityMissing = true;  // from now on the message boxes stand in
         std::fprintf(stderr, "vavivazir: %s cannot be started; using simple message boxes\n",
@@ -283,7 +289,12 @@ void DesktopSystemFunctions::presentImagePicker(WorldManager* wm) {
     }
     if (dialogMode == DialogMode::Zenity && !zenityMissing) {
         chooserChild = std::make_unique<ChildProcess>();
-        if (chooserChild->start(zenityPhotoChooserCommand(zenityProgram))) return;
+        std::vector<std::string> argv = zenityPhotoChooserCommand(zenityProgram);
+        if (!parentX11Window.empty()) {
+            argv.push_back("--attach=" + parentX11Window);
+            argv.push_back("--modal");
+        }
+        if (chooserChild->start(argv)) return;
         chooserChild.reset();
         zenityMissing = true;
     }

@@ -47,6 +47,8 @@ public:
     void setLogFile(const char* path);
     // The program used for dialogs (tests point it elsewhere), "zenity" by default.
     std::string zenityProgram = "zenity";
+    // The X11 window id zenity dialogs are kept above ("" for none).
+    std::string parentX11Window;
     // The window SDL message boxes belong to (SDL_Window*), may be null.
     void* parentWindow = nullptr;
     // Told on the main thread when the activity indicator starts or stops.

@@ -1,6 +1,7 @@
 #include "platform/shell/ShellApp.h"
 
 #include <SDL.h>
+#include <SDL_syswm.h>
 #include <algorithm>
 #include <climits>
 #include <cmath>
@@ -122,6 +123,10 @@ void ShellApp::createWorld(const WorldFactory& factory) {
         backend->addScriptSteps(parseDialogScript(options.dialogScript));
         backend->setLogFile(options.dialogLog.c_str());
         backend->parentWindow = window;
+        SDL_SysWMinfo info;
+        SDL_VERSION(&info.version);
+        if (window != nullptr && SDL_GetWindowWMInfo(window, &info) && info.subsystem == SDL_SYSWM_X11)
+            backend->parentX11Window = std::to_string(static_cast<unsigned long>(info.info.x11.window));
         backend->onIndicatorChange = [this](bool spinning) {
             spinnerVisible = spinning;
             // The main thread may be busy for a while (a save renders at full size): the cursor

@@ -219,3 +219,36 @@ TEST(ProgramInstall, InstalledProgramFindsItsResourcesAndRegistersItsTypes) {
     EXPECT_EQ(r.exitCode, 0) << r.output;
     EXPECT_FALSE(listFolder(run.root / "docs/User Styles").empty()) << r.output;  // default styles found
 }
+
+// On an X server with real zenity dialogs: the welcome alert is a zenity window above the
+// program's own, answered from the keyboard; the program ends cleanly while the next dialog is up
+// and takes that dialog with it.
+TEST(ProgramEndToEnd, UnderXWithZenityDialogs) {
+    if (!findExecutable("zenity") || !findExecutable("xdotool") || !findExecutable("Xvfb"))
+        GTEST_SKIP() << "zenity, xdotool or Xvfb missing (scripts/setup.sh installs them)";
+    VirtualDisplay display;
+    ASSERT_FALSE(display.display().empty());
+    ProgramRun run;
+    run.env["SDL_VIDEODRIVER"] = "x11";
+    run.env["DISPLAY"] = display.display();
+    std::map<std::string, std::string> x{{"DISPLAY", display.display()}};
+    int pid = startCommand(run.command({"--dialogs", "zenity", "--no-single-instance",
+                                        "vavivazir://?url=http://127.0.0.1:9/Old_Film.pvf"}),
+                           run.env, run.root / "out.txt");
+    ASSERT_GT(pid, 0);
+    RunResult welcome = runCommand({"xdotool", "search", "--sync", "--name", "^Welcome to Vavivazir 2!$"}, x, 30);
+    ASSERT_EQ(welcome.exitCode, 0) << readFile(run.root / "out.txt");
+    std::string window = welcome.output.substr(0, welcome.output.find('\n'));
+    usleep(300000);
+    runCommand({"xdotool", "windowfocus", "--sync", window}, x, 10);
+    runCommand({"xdotool", "key", "--window", window, "Return"}, x, 10);
+    // The confirmation follows once the alert is gone.
+    RunResult confirm = runCommand({"xdotool", "search", "--sync", "--name", "^Download Style\\?$"}, x, 30);
+    EXPECT_EQ(confirm.exitCode, 0) << run.log();
+    EXPECT_NE(run.log().find("answer\t\t0\tOK"), std::string::npos) << run.log();
+
+    kill(pid, SIGTERM);
+    EXPECT_EQ(finishCommand(pid, 30), 0) << readFile(run.root / "out.txt");
+    usleep(200000);
+    EXPECT_NE(runCommand({"xdotool", "search", "--name", "^Download Style\\?$"}, x, 10).exitCode, 0);
+}

@@ -3,7 +3,9 @@
 // the application's pages.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
+#include <sys/stat.h>
 #include <memory>
 
 #include "PlatformTestSupport.h"
@@ -17,6 +19,7 @@
 #include "platform/shell/PhotoIntake.h"
 #include "platform/shell/PhotoLibrary.h"
 #include "platform/shell/ShellApp.h"
+#include "platform/threads/ThreadObject.h"
 #include "scene/ResourcePaths.h"
 
 using namespace shelltest;
@@ -202,4 +205,55 @@ TEST_F(ShellInProcess, APhotoSavedAt1200pxKeepsItsMetadataUpright) {
     for (size_t i = 0; i < size_t(802) * 1200; i++)
         for (int k = 0; k < 3; k++) diff += std::abs(int(back->data[i * 3 + k]) - int(plain->data[i * 3 + k]));
     EXPECT_GT(diff / (802.0 * 1200 * 3), 4.0);
+}
+
+TEST_F(ShellInProcess, TheActivityIndicatorSpinsOverTheScene) {
+    options.frames = 6;
+    options.screenshot = folder / "spinner.png";
+    ShellApp app(options);
+    ASSERT_TRUE(app.openWindow());
+    app.createWorld([&](int w, int h, float s) { return new RecordingWorld(w, h, s); });
+    showActivityIndicator();
+    while (app.frame()) {
+    }
+    EXPECT_TRUE(app.spinnerVisible);
+    hideActivityIndicator();
+    drainMainThreadQueue();
+    EXPECT_FALSE(app.spinnerVisible);
+    app.shutdown();
+    std::unique_ptr<FlexImage<unsigned char>> shot(decodePhotoFile(folder / "spinner.png"));
+    ASSERT_TRUE(shot);
+    // Bright bars in a ring around the centre; the centre itself and the corners stay grey.
+    auto at = [&](int x, int y) { return shot->data[(y * shot->width + x) * 3]; };
+    int bright = 0;
+    for (int a = 0; a < 360; a += 5) {
+        double r = 22, t = a * 3.14159265 / 180;
+        if (at(320 + int(r * std::cos(t)), 480 + int(r * std::sin(t))) > 120) bright++;
+    }
+    EXPECT_GT(bright, 20);  // of 72 samples; the bars cover about half the ring
+    EXPECT_NEAR(at(320, 480), 38, 3);
+    EXPECT_NEAR(at(5, 5), 38, 3);
+}
+
+TEST(ExternalAddresses, OpenedWithXdgOpenAsOneArgumentOrRefused) {
+    TempFolder bin;
+    // A stand-in xdg-open that records its arguments.
+    writeFile(bin / "xdg-open", "#!/bin/sh\nfor a in \"$@\"; do printf '[%s]' \"$a\"; done > \"$0.args\"\n");
+    chmod((bin / "xdg-open").c_str(), 0755);
+    std::string oldPath = std::getenv("PATH");
+    setenv("PATH", (bin.path() + ":" + oldPath).c_str(), 1);
+    {
+        DesktopSystemFunctions backend(DialogMode::Scripted);
+        EXPECT_TRUE(backend.openExternalURL("https://example.org/a b;$(rm -rf ~)"));
+        for (int i = 0; i < 500 && !fileExists(bin / "xdg-open.args"); i++) {
+            backend.poll();
+            usleep(5000);
+        }
+        usleep(50000);
+        EXPECT_EQ(readFile(bin / "xdg-open.args"), "[https://example.org/a b;$(rm -rf ~)]");
+        for (const char* refused : {"-h", "--manual", "javascript:alert(1)", "relative/file.jpg", ""})
+            EXPECT_FALSE(backend.openExternalURL(refused)) << refused;
+        EXPECT_TRUE(backend.openExternalURL("/tmp/Image.jpg"));
+    }
+    setenv("PATH", oldPath.c_str(), 1);
 }
