@@ -261,7 +261,7 @@ void DesktopSystemFunctions::poll() {
     }
     // Message boxes: zenity is missing, or they were asked for.
     int index = messageBoxAnswer(*shown);
-    finishDialog(index, dialogButtonTitle(*shown, index).c_str());
+    finishDialog(index, shown->kind == kDialogTextPrompt ? "" : dialogButtonTitle(*shown, index).c_str());
 }
 
 void DesktopSystemFunctions::shutdown() {

@@ -64,9 +64,11 @@ void intakeWorker() {
 }  // namespace
 
 FlexImage<unsigned char>* decodePhotoFile(const std::string& path, std::string* why) {
-    static MultiImageLoaderSaver loader;  // stateless; safe on several threads at once
+    // The program's loader once the application installed it; the same kind of loader before.
+    static MultiImageLoaderSaver fallback;  // stateless; safe on several threads at once
+    ImageLoaderSaver* loader = globalImageLoader != nullptr ? globalImageLoader : &fallback;
     FlexImage<unsigned char>* photo = new FlexImage<unsigned char>;
-    if (!loader.load(GrowString(path.c_str()), *photo) || photo->data == nullptr || photo->width < 1 ||
+    if (!loader->load(GrowString(path.c_str()), *photo) || photo->data == nullptr || photo->width < 1 ||
         photo->height < 1) {
         if (why) *why = "not a readable photo";
         delete photo;

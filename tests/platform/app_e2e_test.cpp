@@ -148,6 +148,15 @@ TEST(ProgramEndToEnd, ASecondStartHandsItsLinkToTheRunningWindow) {
     for (int i = 0; i < 1000 && run.log().find("ConfirmDownloadChoice") == std::string::npos; i++) usleep(10000);
     EXPECT_NE(run.log().find("dialog\tchoice\tConfirmDownloadChoice\tDownload Style?"), std::string::npos)
         << run.log();
+    // A style file opened from the file manager lands in the running window's style folder.
+    std::string style = readFile(builtResources() + "/Default Styles/" + listFolder(builtResources() + "/Default Styles")[0]);
+    ASSERT_FALSE(style.empty());
+    writeFile(run.root / "Handed Over.pvf", style);
+    RunResult third = runCommand({programPath(), "file://" + run.root / "Handed%20Over.pvf"}, env, 30);
+    EXPECT_EQ(third.exitCode, 0) << third.output;
+    std::string imported = run.root / "docs/User Styles/Handed Over.pvf";
+    for (int i = 0; i < 1000 && !fileExists(imported); i++) usleep(10000);
+    EXPECT_TRUE(fileExists(imported)) << readFile(run.root / "primary.txt");
     // Ended the way a session ends it: the program closes cleanly.
     kill(primary, SIGTERM);
     EXPECT_EQ(finishCommand(primary, 30), 0) << readFile(run.root / "primary.txt");

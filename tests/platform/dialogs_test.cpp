@@ -2,7 +2,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 
+#include "PlatformTestSupport.h"
 #include "platform/shell/DesktopSystemFunctions.h"
 #include "platform/shell/ZenityDialogs.h"
 
@@ -139,4 +141,25 @@ TEST(ScriptedDialogs, StepsAnswerByTitleIndexOrText) {
         EXPECT_EQ(index, c.index) << c.step;
         EXPECT_EQ(text, c.text) << c.step;
     }
+}
+
+TEST(DesktopDialogs, WithoutZenityAMessageBoxStandsInAndNothingHangs) {
+    shelltest::TempFolder folder;
+    std::string oldDisplay = std::getenv("DISPLAY") ? std::getenv("DISPLAY") : "";
+    unsetenv("DISPLAY");  // no message box can show either: each dialog answers Cancel at once
+    {
+        DesktopSystemFunctions backend(DialogMode::Zenity);
+        backend.zenityProgram = "/nonexistent/zenity";
+        backend.setLogFile((folder / "log.txt").c_str());
+        GrowArray<GrowString> choices;
+        choices.push(GrowString("Full"));
+        backend.showActionSheet(nullptr, "MainMenuSaveSizeChoice", "Save Size", choices);
+        backend.showTextPrompt(nullptr, "MainMenuSaveStyleName", "Save Style", "");
+        for (int i = 0; i < 4; i++) backend.poll();
+        EXPECT_EQ(backend.queuedDialogs(), 0);
+        std::string log = shelltest::readFile(folder / "log.txt");
+        EXPECT_NE(log.find("answer\tMainMenuSaveSizeChoice\t0\tCancel"), std::string::npos) << log;
+        EXPECT_NE(log.find("answer\tMainMenuSaveStyleName\t0\t"), std::string::npos) << log;
+    }
+    if (!oldDisplay.empty()) setenv("DISPLAY", oldDisplay.c_str(), 1);
 }
