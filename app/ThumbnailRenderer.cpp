@@ -113,6 +113,8 @@ void FilterPreviewPage::startNextRender() {
             const FlexImage<unsigned char>& filled = *filledSample;
             const FlexImage<unsigned char>& fitted = *fittedSample;
             if (border != nullptr) {
+                // Not every border's geometry writes the insets: none may be left from the last render.
+                for (int k = 0; k < 4; k++) renderBuffer->insets[k] = 0;
                 float boxW = pass == 0 ? (float)(int)(filled.width / 2) : (float)filled.width;
                 float boxH = pass == 0 ? (float)(int)(filled.height / 2) : (float)filled.height;
                 border->renderGeometry(filled, *renderBuffer, boxW, boxH, nullptr, 0.0f, 0);
@@ -123,6 +125,8 @@ void FilterPreviewPage::startNextRender() {
                     renderBuffer->data == nullptr)
                     renderBuffer->resize(w, h, channels);
                 fitImageInto(*renderBuffer, fitted);
+                // The half-size picture stands for twice the sample's pixels, whatever rendered last.
+                renderBuffer->pixelScale = fitted.pixelScale * (float)fitted.width / (float)(w > 0 ? w : 1);
             } else {
                 copyImage(*renderBuffer, fitted, false);
             }

@@ -91,23 +91,29 @@ void PageTest::openChooser(int mode) {
     ASSERT_EQ(world->filterPreviewPage->slidePhase, 1);
 }
 
+bool PageTest::thumbnailsPending() {
+    FilterPreviewPage* page = world->filterPreviewPage;
+    if (page->renderTag != -1) return true;
+    for (int i = 0; i < page->items.numThings; i++) {
+        int index = page->items.theArray[i].index;
+        if (index >= 0 && index < page->entries.numThings && index * 2 + 1 < page->renderFlags.numThings &&
+            (page->renderFlags.theArray[index * 2] || page->renderFlags.theArray[index * 2 + 1]))
+            return true;
+    }
+    return false;
+}
+
 bool PageTest::renderAllThumbnails(double seconds) {
     FilterPreviewPage* page = world->filterPreviewPage;
     auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-    while (std::chrono::steady_clock::now() < end) {
-        bool pending = page->renderTag != -1;
-        for (int i = 0; i < page->items.numThings && !pending; i++) {
-            int index = page->items.theArray[i].index;
-            if (index >= 0 && index < page->entries.numThings && index * 2 + 1 < page->renderFlags.numThings)
-                pending = page->renderFlags.theArray[index * 2] || page->renderFlags.theArray[index * 2 + 1];
-        }
-        if (!pending) return true;
+    while (thumbnailsPending()) {
+        if (std::chrono::steady_clock::now() >= end) return false;
         if (page->renderTag != -1 && !page->renderer->isDone())
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         else
             frame();
     }
-    return false;
+    return true;
 }
 
 std::string lookStyle(const char* look, int version) {

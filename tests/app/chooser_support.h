@@ -40,6 +40,8 @@ protected:
     // Runs frames until the chooser has no render outstanding and nothing left to render (bounded
     // by seconds); false on a timeout.
     bool renderAllThumbnails(double seconds = 60);
+    // True while a render is outstanding or an item in view still waits for one.
+    bool thumbnailsPending();
 
     TouchChannelWriter touch;
     long long touchId = 1;
