@@ -135,6 +135,8 @@ void MainMenuPage::reset() {
     scroll.position = scroll.dragStartPosition = scroll.dragDistance = 0;
     scroll.velocity = 0;
     scroll.overscroll = 100;
+    // The column was measured at the old scroll position; it is shown from the top.
+    layout();
 }
 
 void MainMenuPage::resize(int w, int h) {
