@@ -1,8 +1,27 @@
 #include "engine/FlexImage.h"
 
+#include <sys/mman.h>
+
+#include <cstdint>
 #include <new>
 
 FlexImageMetadata::~FlexImageMetadata() = default;
+
+namespace {
+
+// A picture buffer of several megabytes is asked to live on huge pages: its first touch then
+// faults a few dozen times instead of thousands, which matters when a 12 MP canvas is filled
+// on one thread. Only the whole 2 MiB pages inside the buffer are advised; a refusal changes
+// nothing.
+void adviseLargeBuffer(void* data, std::size_t bytes) {
+    constexpr std::size_t kHuge = std::size_t(2) << 20;
+    if (data == nullptr || bytes < 2 * kHuge) return;
+    std::uintptr_t begin = (reinterpret_cast<std::uintptr_t>(data) + kHuge - 1) & ~(kHuge - 1);
+    std::uintptr_t end = (reinterpret_cast<std::uintptr_t>(data) + bytes) & ~(kHuge - 1);
+    if (end > begin) madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+}
+
+}  // namespace
 
 template <class T>
 T* allocateImageSamples(int width, int height, int channels) {
@@ -12,7 +31,9 @@ T* allocateImageSamples(int width, int height, int channels) {
     std::size_t c = static_cast<std::size_t>(channels);
     if (w > maxImageSamples / h) return nullptr;
     if (w * h > maxImageSamples / c) return nullptr;
-    return new (std::nothrow) T[w * h * c];
+    T* data = new (std::nothrow) T[w * h * c];
+    adviseLargeBuffer(data, w * h * c * sizeof(T));
+    return data;
 }
 
 template unsigned char* allocateImageSamples<unsigned char>(int, int, int);

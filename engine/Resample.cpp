@@ -5,6 +5,7 @@
 #include <initializer_list>
 
 #include "engine/Matrix4.h"
+#include "platform/threads/TilePool.h"
 
 namespace {
 
@@ -141,16 +142,17 @@ inline void sampleArea(const FlexImage<unsigned char>& source, float x, float y,
     for (int ch = 0; ch < channels; ch++) pixel[ch] = first[ch];
 }
 
-// Every output pixel of resampleImage: the mapped position of (j, i), sampled and copied.
+// The output rows first .. last - 1 of resampleImage: the mapped position of (j, i), sampled and
+// copied.
 template <int NC>
-void sampleAllPixels(const FlexImage<unsigned char>& source, FlexImage<unsigned char>& output,
-                     const float* p, float size) {
+void sampleRows(const FlexImage<unsigned char>& source, FlexImage<unsigned char>& output, const float* p,
+                float size, int first, int last) {
     int oc = output.channels;
     int n = oc < source.channels ? oc : source.channels;
     if (n > 4) n = 4;
     unsigned char px[4] = {0, 0, 0, 0};
-    unsigned char* out = output.data;
-    for (int i = 0; i < output.height; i++) {
+    unsigned char* out = output.data + static_cast<std::size_t>(first) * output.width * oc;
+    for (int i = first; i < last; i++) {
         float fi = static_cast<float>(i);
         for (int j = 0; j < output.width; j++, out += oc) {
             float fj = static_cast<float>(j);
@@ -160,6 +162,68 @@ void sampleAllPixels(const FlexImage<unsigned char>& source, FlexImage<unsigned 
             for (int k = 0; k < n; k++) out[k] = px[k];
         }
     }
+}
+
+// The rows first .. last - 1 of a source of the output's size, copied channel by channel (at most
+// four, as the sampler does).
+void copyRows(const FlexImage<unsigned char>& source, FlexImage<unsigned char>& output, int first, int last) {
+    const int oc = output.channels, sc = source.channels;
+    int n = oc < sc ? oc : sc;
+    if (n > 4) n = 4;
+    const std::size_t begin = static_cast<std::size_t>(first) * output.width;
+    const std::size_t end = static_cast<std::size_t>(last) * output.width;
+    const unsigned char* in = source.data;
+    unsigned char* out = output.data;
+    if (n == 3 && sc == 3 && oc == 4) {
+        for (std::size_t k = begin; k < end; k++) {
+            out[k * 4] = in[k * 3];
+            out[k * 4 + 1] = in[k * 3 + 1];
+            out[k * 4 + 2] = in[k * 3 + 2];
+        }
+        return;
+    }
+    for (std::size_t k = begin; k < end; k++)
+        for (int c = 0; c < n; c++) out[k * oc + c] = in[k * sc + c];
+}
+
+// Bands of output rows, sampled on the tile pool: every output pixel depends only on its own
+// position, so the bands give the same bytes as one pass.
+constexpr int kBandRows = 32;
+constexpr long kParallelPixels = 1L << 18;
+
+template <int NC>
+struct SampleBands {
+    const FlexImage<unsigned char>* source;
+    FlexImage<unsigned char>* output;
+    const float* p;
+    float size;
+    bool identity;
+    static void run(void* user, int band) {
+        auto* b = static_cast<SampleBands*>(user);
+        int first = band * kBandRows;
+        int last = first + kBandRows < b->output->height ? first + kBandRows : b->output->height;
+        if (b->identity)
+            copyRows(*b->source, *b->output, first, last);
+        else
+            sampleRows<NC>(*b->source, *b->output, b->p, b->size, first, last);
+    }
+};
+
+// Every output pixel of resampleImage.
+template <int NC>
+void sampleAllPixels(const FlexImage<unsigned char>& source, FlexImage<unsigned char>& output,
+                     const float* p, float size) {
+    if (static_cast<long>(output.width) * output.height < kParallelPixels) {
+        sampleRows<NC>(source, output, p, size, 0, output.height);
+        return;
+    }
+    // The identity mapping (same size, no crop, turn or inset): every position is (j, i) itself
+    // and the sampler takes that source pixel, so the rows are plain copies.
+    const bool identity = p[0] == 1.0f && p[1] == 0.0f && p[4] == 0.0f && p[5] == 1.0f && p[12] == 0.0f &&
+                          p[13] == 0.0f && size <= 1.0f && output.width == source.width &&
+                          output.height == source.height;
+    SampleBands<NC> bands{&source, &output, p, size, identity};
+    parallelFor((output.height + kBandRows - 1) / kBandRows, &SampleBands<NC>::run, &bands, true);
 }
 
 }  // namespace
