@@ -1,0 +1,180 @@
+// The page-transition machine: each request runs through its waiting states to the end, the page
+// lists of every phase, a new request replacing a wait, and which page gets the touches.
+#include <string>
+#include <vector>
+
+#include "app/FilterPreviewPage.h"
+#include "app/MainInterfacePage.h"
+#include "app/MainMenuPage.h"
+#include "chooser_support.h"
+#include "scene/SpriteButton.h"
+
+namespace apptest {
+namespace {
+
+class TransitionTest : public PageTest {
+protected:
+    // "M" main page, "C" chooser, "N" menu, in list order.
+    std::string names(const GrowArray<WorldObjectPage*>& list) {
+        std::string s;
+        for (int i = 0; i < list.numThings; i++) {
+            WorldObjectPage* p = list.theArray[i];
+            s += p == (WorldObjectPage*)world->mainInterfacePage ? "M"
+                 : p == (WorldObjectPage*)world->filterPreviewPage ? "C"
+                 : p == (WorldObjectPage*)world->mainMenuPage       ? "N"
+                                                                    : "?";
+        }
+        return s;
+    }
+    std::string lists() { return names(world->drawList) + "/" + names(world->updateList); }
+    // Frames until the state is 0; returns every state seen after each frame, repeats folded.
+    std::vector<int> run(int request, std::vector<std::string>* phases = nullptr) {
+        std::vector<int> seen;
+        world->transitionState = request;
+        for (int i = 0; i < 200 && world->transitionState != 0; i++) {
+            frame();
+            if (seen.empty() || seen.back() != world->transitionState) {
+                seen.push_back(world->transitionState);
+                if (phases) phases->push_back(lists());
+            }
+        }
+        return seen;
+    }
+};
+
+TEST_F(TransitionTest, EachRequestRunsToItsEndWithThePageListsOfItsPhase) {
+    useStyles({});
+    open(640, 960, 1.0f);
+    FilterPreviewPage& chooser = *world->filterPreviewPage;
+    EXPECT_EQ(lists(), "M/M");
+
+    std::vector<std::string> phases;
+    EXPECT_EQ(run(8, &phases), (std::vector<int>{18, 20, 0}));
+    EXPECT_EQ(phases, (std::vector<std::string>{"M/M", "MC/C", "MC/C"}));
+    EXPECT_EQ(chooser.slidePhase, 1);
+
+    phases.clear();
+    EXPECT_EQ(run(1, &phases), (std::vector<int>{13, 0}));
+    EXPECT_EQ(phases, (std::vector<std::string>{"MC/C", "M/M"}));
+    EXPECT_EQ(chooser.slidePhase, 0);
+
+    // A choice: the chooser slides out, the main page is refreshed under the activity indicator.
+    run(8);
+    phases.clear();
+    platform.clearRecords();
+    EXPECT_EQ(run(4, &phases), (std::vector<int>{16, 17, 0}));
+    EXPECT_EQ(phases, (std::vector<std::string>{"MC/C", "M/M", "M/M"}));
+    pump();
+    EXPECT_EQ(platform.indicatorChanges.numThings, 2);
+    EXPECT_EQ(activityIndicatorCount(), 0);
+
+    run(8);
+    phases.clear();
+    EXPECT_EQ(run(2, &phases), (std::vector<int>{14, 0}));
+    EXPECT_EQ(phases, (std::vector<std::string>{"MC/C", "M/M"}));
+
+    phases.clear();
+    EXPECT_EQ(run(9, &phases), (std::vector<int>{21, 0}));
+    EXPECT_EQ(phases, (std::vector<std::string>{"NM/NM", "NM/NM"}));
+    phases.clear();
+    std::vector<int> closing = run(10, &phases);
+    EXPECT_EQ(closing.back(), 0);
+    EXPECT_EQ(closing.front(), 22);
+    EXPECT_EQ(phases.front(), "NM/M");  // the menu stays visible while the main page slides back
+    EXPECT_EQ(lists(), "M/M");
+
+    EXPECT_EQ(run(11), (std::vector<int>{23, 0}));
+    EXPECT_EQ(run(12), (std::vector<int>{24, 0}));
+    EXPECT_EQ(lists(), "M/M");
+}
+
+TEST_F(TransitionTest, WaitingForTheChooserChangesNothingAndANewRequestReplacesTheWait) {
+    useStyles({});
+    open(640, 960, 1.0f);
+    FilterPreviewPage& chooser = *world->filterPreviewPage;
+    run(8);
+    world->transitionState = 1;
+    frame();
+    ASSERT_EQ(world->transitionState, 13);
+    ASSERT_TRUE(chooser.isBusy());
+    for (int i = 0; i < 5; i++) {
+        frame();
+        EXPECT_EQ(world->transitionState, 13);
+        EXPECT_EQ(lists(), "MC/C");
+    }
+    // Asked to open again while it slides out: it slides back in and stays shown.
+    world->transitionState = 8;
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(chooser.slidePhase, 1);
+    EXPECT_EQ(lists(), "MC/C");
+    EXPECT_FLOAT_EQ(chooser.panelBackground->x, 0);
+}
+
+TEST_F(TransitionTest, OnlyTheShownPageTakesTouches) {
+    useStyles({});
+    open(640, 1136, 1.0f);
+    FilterPreviewPage& chooser = *world->filterPreviewPage;
+    run(8);
+    ASSERT_GE(chooser.items.numThings, 4);
+    const ThumbnailItem& item = chooser.items.theArray[3];
+    float x = item.x + 100.0f, y = item.y + 100.0f;
+    ImageMod* target = item.mod;
+    ASSERT_NE(world->currentStyle, target);
+
+    // Closed, the chooser ignores a tap where the thumbnail was.
+    run(1);
+    ImageMod* before = world->currentStyle;
+    tap(x, y);
+    frames(5);
+    EXPECT_EQ(world->currentStyle, before);
+    EXPECT_EQ(world->transitionState, 0);
+    EXPECT_FALSE(chooser.closeButton->clicked);
+
+    // Shown again, the same tap chooses, and the chooser goes.
+    run(8);
+    tap(x, y);
+    EXPECT_EQ(world->currentStyle, target);
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(lists(), "M/M");
+
+    // With the menu open the menu takes the touches; once closed it takes none.
+    run(9);
+    SpriteButton* b = world->mainMenuPage->followButton;
+    float mx = b->x + 200, my = b->y + 50;
+    tap(mx, my);
+    EXPECT_NE(platform.lastDialog("MainMenuFollowTypeChoice"), nullptr);
+    platform.answerCurrent(0);
+    pump();
+    run(10);
+    platform.clearRecords();
+    tap(mx, my);
+    frames(5);
+    EXPECT_EQ(platform.dialogs.numThings, 0);
+}
+
+// Pages that note when they are drawn.
+class NotingPage : public WorldObjectPage {
+public:
+    NotingPage(std::string* log, char name) : log(log), name(name) {}
+    void draw2D() override { *log += name; }
+    std::string* log;
+    char name;
+};
+
+TEST_F(TransitionTest, PagesAreDrawnInListOrder) {
+    useStyles({});
+    open(640, 960, 1.0f);
+    std::string log;
+    NotingPage a(&log, 'a'), b(&log, 'b');
+    GrowArray<WorldObjectPage*> kept = world->drawList;
+    world->drawList.freeArray();
+    PVWorldManager::addPage(world->drawList, &a);
+    PVWorldManager::addPage(world->drawList, &b);
+    PVWorldManager::addPage(world->drawList, &a);
+    world->postDraw2D();
+    EXPECT_EQ(log, "ab");
+    world->drawList = kept;
+}
+
+}  // namespace
+}  // namespace apptest
