@@ -41,6 +41,16 @@ void eraseKey(Data& data, const char* name) {
     }
 }
 
+// The process's file-creation mask, read without changing it (umask(2) would change it for every
+// thread for a moment).
+mode_t processUmask() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.compare(0, 6, "Umask:") == 0) return static_cast<mode_t>(std::strtol(line.c_str() + 6, nullptr, 8));
+    return 022;
+}
+
 }  // namespace
 
 void setPhotoAlbumDirectory(const char* folder) {
@@ -203,7 +213,8 @@ std::string savePhotoToFolder(const FlexImage<unsigned char>& image, const FlexI
         fsync(tfd);
         close(tfd);
     }
-    chmod(tempPath.c_str(), 0644 & ~[] { mode_t m = umask(0); umask(m); return m; }());
+    // mkstemp made the file private; a saved picture gets the permissions of any new file.
+    chmod(tempPath.c_str(), 0666 & ~processUmask());
 
     time_t now = time(nullptr);
     struct tm local;

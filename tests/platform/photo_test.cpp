@@ -109,6 +109,11 @@ TEST(PhotoLibrary, SavedPhotoIsUprightWithItsMetadataButNoOrientationOrThumbnail
     std::string path = savePhotoToFolder(picture, photo->metadata, album.path(), &error);
     ASSERT_FALSE(path.empty()) << error;
     EXPECT_EQ(listFolder(album.path()).size(), 1u);  // no temporary file left behind
+    mode_t mask = umask(022);
+    umask(mask);
+    struct stat st;
+    ASSERT_EQ(stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0666u & ~mask);  // like any new file, not private to the program
 
     SavedFile saved = readBack(path);
     EXPECT_FALSE(hasKey(saved.exif, "Exif.Image.Orientation"));
