@@ -332,7 +332,8 @@ bool decodeTiffRgba(TIFF* tif, DecodedBitmap& out)
     if (!TIFFRGBAImageOK(tif, message))
         return false;
     TIFFRGBAImage img;
-    if (!TIFFRGBAImageBegin(&img, tif, 0, message))
+    // Stop at the first read error: a damaged or truncated file is refused, not filled in.
+    if (!TIFFRGBAImageBegin(&img, tif, 1, message))
         return false;
     img.req_orientation = img.orientation;
     const int width = int(img.width);

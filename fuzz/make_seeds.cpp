@@ -67,7 +67,7 @@ int main(int argc, char** argv)
         return 2;
     }
     const std::string root = argv[1];
-    for (const char* sub : {"", "/jpeg", "/png", "/tiff", "/webp", "/style"})
+    for (const char* sub : {"", "/jpeg", "/png", "/tiff", "/webp", "/style", "/download", "/defaults", "/url"})
         ::mkdir((root + sub).c_str(), 0755);
 
     const std::string jpeg = root + "/jpeg";
@@ -129,6 +129,32 @@ int main(int argc, char** argv)
         writeStyle(style, "compound" + std::to_string(start) + ".pvf", list);
         deleteModList(list);
     }
+    // Addresses followed by a body (download), defaults files, and command-line arguments or links.
+    auto text = [](const std::string& t) { return Bytes(t.begin(), t.end()); };
+    std::string smallStyle;
+    {
+        GrowArray<ImageMod*> one;
+        one.push(catalogue.theArray[catalogue.numThings / 2]);
+        writeStyle(style, "download-body.pvf", one);
+        const Bytes body = readFile(style + "/download-body.pvf");
+        smallStyle.assign(body.begin(), body.end());
+    }
+    const std::string download = root + "/download";
+    put(download, "plain", text("https://styles.example.org/packs/Old_Film.pvf\n" + smallStyle));
+    put(download, "escaped", text("http://example.org/a/b/My%20Style%5F2.PVF\n" + smallStyle));
+    put(download, "html", text("https://example.org/x.pvf\n<html><body>Not Found</body></html>"));
+    put(download, "query", text("https://example.org/x.pvf?dl=1\n" + smallStyle));
+    put(download, "dots", text("https://example.org/..\n"));
+    const std::string defaults = root + "/defaults";
+    put(defaults, "typical", text("LastBorderName=Black Sq\nFiltersVersionInt=3\nstatLibrarySaves=12\n"));
+    put(defaults, "escapes", text("a\\nb=line\\none\\rtwo\\\\\nk==x=y\n=novalue\nnoequals\n"));
+    put(defaults, "numbers", text("FuzzCounter=2147483646\nk=-99999999999999999999\na=0x10\n"));
+    const std::string url = root + "/url";
+    put(url, "link", text("vavivazir://?url=https://styles.example.org/Old_Film.pvf"));
+    put(url, "link-file", text("vavivazir://download?url=file:///etc/passwd.pvf"));
+    put(url, "file-uri", text("file:///home/user/Pictures/My%20Photo.JPG"));
+    put(url, "style", text("/tmp/Some Style.pvf"));
+    put(url, "web", text("HTTPS://example.org/a%2F..%2Fb.pvf"));
     std::printf("fuzz_make_seeds: %d files in %s\n", written, root.c_str());
     return 0;
 }
