@@ -155,6 +155,16 @@ std::string builtResources() { return std::string(VV_BINARY_DIR) + "/resources";
 std::string rotatedTestPhoto() { return "/usr/libexec/installed-tests/gdk-pixbuf/bug725582-testrotate.jpg"; }
 std::string iccTestPhoto() { return "/usr/libexec/installed-tests/gdk-pixbuf/icc-profile.jpeg"; }
 
+std::string waitForWindow(const std::string& display, const std::string& nameRegex, double seconds) {
+    auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (std::chrono::steady_clock::now() < until) {
+        RunResult r = runCommand({"xdotool", "search", "--name", nameRegex}, {{"DISPLAY", display}}, 10);
+        if (r.exitCode == 0 && !r.output.empty()) return r.output.substr(0, r.output.find('\n'));
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return std::string();
+}
+
 VirtualDisplay::VirtualDisplay() {
     for (int number = 90 + (getpid() % 200); number < 400; number++) {
         std::string lock = "/tmp/.X" + std::to_string(number) + "-lock";

@@ -50,6 +50,11 @@ std::string builtResources();
 std::string rotatedTestPhoto();
 std::string iccTestPhoto();
 
+// Waits (at most seconds) for a window whose name matches the regular expression on the X display
+// and returns its id, "" when none showed. Retries xdotool, which fails when a window closes
+// while it looks at it.
+std::string waitForWindow(const std::string& display, const std::string& nameRegex, double seconds = 30);
+
 // An X server of our own (Xvfb on a free display number) for the tests that need one; empty
 // display() when it could not start.
 class VirtualDisplay {

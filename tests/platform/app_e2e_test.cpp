@@ -245,15 +245,13 @@ TEST(ProgramEndToEnd, UnderXWithZenityDialogs) {
                                         "vavivazir://?url=http://127.0.0.1:9/Old_Film.pvf"}),
                            run.env, run.root / "out.txt");
     ASSERT_GT(pid, 0);
-    RunResult welcome = runCommand({"xdotool", "search", "--sync", "--name", "^Welcome to Vavivazir 2!$"}, x, 30);
-    ASSERT_EQ(welcome.exitCode, 0) << readFile(run.root / "out.txt");
-    std::string window = welcome.output.substr(0, welcome.output.find('\n'));
+    std::string window = waitForWindow(display.display(), "^Welcome to Vavivazir 2!$");
+    ASSERT_FALSE(window.empty()) << readFile(run.root / "out.txt");
     usleep(300000);
     runCommand({"xdotool", "windowfocus", "--sync", window}, x, 10);
     runCommand({"xdotool", "key", "--window", window, "Return"}, x, 10);
     // The confirmation follows once the alert is gone.
-    RunResult confirm = runCommand({"xdotool", "search", "--sync", "--name", "^Download Style\\?$"}, x, 30);
-    EXPECT_EQ(confirm.exitCode, 0) << run.log();
+    EXPECT_FALSE(waitForWindow(display.display(), "^Download Style\\?$").empty()) << run.log();
     EXPECT_NE(run.log().find("answer\t\t0\tOK"), std::string::npos) << run.log();
 
     kill(pid, SIGTERM);

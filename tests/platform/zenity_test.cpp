@@ -40,12 +40,10 @@ protected:
     // Runs xdotool against the window titled title, once it shows.
     void act(const std::string& title, const std::vector<std::string>& then) {
         std::map<std::string, std::string> env{{"DISPLAY", display->display()}};
-        RunResult found = runCommand({"xdotool", "search", "--sync", "--name", "^" + title + "$"}, env, 20);
-        ASSERT_EQ(found.exitCode, 0) << "no window " << title << ": " << found.output;
-        std::string window = found.output.substr(0, found.output.find('\n'));
+        std::string window = waitForWindow(display->display(), "^" + title + "$");
+        ASSERT_FALSE(window.empty()) << "no window " << title;
         usleep(300000);  // the dialog takes its focus
         runCommand({"xdotool", "windowfocus", "--sync", window}, env, 10);
-        std::vector<std::string> argv{"xdotool"};
         for (const std::string& step : then) {
             if (step.compare(0, 5, "type ") == 0) {
                 runCommand({"xdotool", "type", "--window", window, step.substr(5)}, env, 10);
@@ -121,7 +119,7 @@ TEST_F(ZenityBackend, ChoiceAlertCancelAndPlainAlert) {
 TEST_F(ZenityBackend, ShutdownWithADialogUpEndsIt) {
     backend->showAlert("Still Open", "Nobody answers this one.");
     std::map<std::string, std::string> env{{"DISPLAY", display->display()}};
-    ASSERT_EQ(runCommand({"xdotool", "search", "--sync", "--name", "^Still Open$"}, env, 20).exitCode, 0);
+    ASSERT_FALSE(waitForWindow(display->display(), "^Still Open$").empty());
     backend->shutdown();
     // The dialog's window is gone.
     EXPECT_NE(runCommand({"xdotool", "search", "--name", "^Still Open$"}, env, 10).exitCode, 0);
