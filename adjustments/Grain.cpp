@@ -1,5 +1,8 @@
 #include "adjustments/Grain.h"
 
+#include <immintrin.h>
+
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 
@@ -52,6 +55,112 @@ inline float noiseAt(const float* table, float x, float y) {
     const float top = lattice(ux, uy) * (1.0f - sx) + lattice(ux + 1u, uy) * sx;
     const float bottom = lattice(ux, uy + 1u) * (1.0f - sx) + lattice(ux + 1u, uy + 1u) * sx;
     return top * (1.0f - sy) + bottom * sy;
+}
+
+// The octaves of a grain: the noise sum is n_0 + w_1 n_1 + w_2 n_2 ..., n_k the value noise at
+// (s_k X, s_k Y). The first octave has s = 1 and w = 1 (a product with 1 changes no float).
+struct Octaves {
+    int count;
+    float scale[4];
+    float weight[4];
+};
+
+constexpr Octaves kLaterOctaves = {4, {1.0f, 1.137f, 1.292769f, 1.4698782f}, {1.0f, 0.7f, 0.49f, 0.343f}};
+constexpr Octaves kFirstOctaves = {3, {1.0f, 1.33f, 1.7689f}, {1.0f, 0.6f, 0.36f}};
+
+// The pixels' noise sums of one row run: pixel i at X = |B + step (x0 + i)|, all at Y.
+void noiseSumsScalar(const float* table, const Octaves& o, float B, float step, long long x0, float Y, int count,
+                     float* out) {
+    for (int i = 0; i < count; i++) {
+        const float X = fabsf(B + step * static_cast<float>(x0 + i));
+        float n = noiseAt(table, o.scale[0] * X, o.scale[0] * Y);
+        for (int k = 1; k < o.count; k++) n = n + o.weight[k] * noiseAt(table, o.scale[k] * X, o.scale[k] * Y);
+        out[i] = n;
+    }
+}
+
+#define VV_AVX2 __attribute__((target("avx2")))
+
+// lattice() of eight i at one j term (2939 j).
+VV_AVX2 inline __m256 lattice8(__m256i i, uint32_t jTerm) {
+    __m256i n = _mm256_add_epi32(i, _mm256_set1_epi32(static_cast<int>(jTerm)));
+    n = _mm256_xor_si256(_mm256_slli_epi32(n, 13), n);
+    const __m256i inner = _mm256_add_epi32(_mm256_mullo_epi32(_mm256_mullo_epi32(n, n), _mm256_set1_epi32(60493)),
+                                           _mm256_set1_epi32(19990303));
+    const __m256i v = _mm256_and_si256(_mm256_add_epi32(_mm256_mullo_epi32(n, inner), _mm256_set1_epi32(1376312589)),
+                                       _mm256_set1_epi32(0x7fffffff));
+    return _mm256_sub_ps(_mm256_set1_ps(1.0f), _mm256_div_ps(_mm256_cvtepi32_ps(v), _mm256_set1_ps(1073741824.0f)));
+}
+
+// easeWeight() of eight fractions (a fraction that is not a number reads entry 0).
+VV_AVX2 inline __m256 ease8(const float* table, __m256 f) {
+    const __m256 one = _mm256_set1_ps(1.0f);
+    __m256i index = _mm256_cvttps_epi32(_mm256_mul_ps(f, _mm256_set1_ps(999.9f)));
+    const __m256 below = _mm256_cmp_ps(f, _mm256_setzero_ps(), _CMP_LT_OQ);
+    const __m256 above = _mm256_cmp_ps(f, one, _CMP_GT_OQ);
+    const __m256 nan = _mm256_cmp_ps(f, f, _CMP_UNORD_Q);
+    index = _mm256_andnot_si256(_mm256_castps_si256(_mm256_or_ps(below, nan)), index);
+    index = _mm256_blendv_epi8(index, _mm256_set1_epi32(999), _mm256_castps_si256(above));
+    return _mm256_div_ps(_mm256_sub_ps(one, _mm256_i32gather_ps(table, index, 4)), _mm256_set1_ps(2.0f));
+}
+
+// The same sums eight pixels at a time: the lattice hash in 32-bit integer lanes, the ease
+// weights gathered from the table, every float step the scalar one in the same order (no fused
+// multiply-add), so each lane is bit for bit the scalar result. The parts that depend on Y only
+// are worked out once per run with the scalar code.
+VV_AVX2 void noiseSumsAvx2(const float* table, const Octaves& o, float B, float step,
+                                                   int x0, float Y, int count, float* out) {
+    int iyK[4];
+    float syK[4];
+    for (int k = 0; k < o.count; k++) {
+        const float y = o.scale[k] * Y;
+        iyK[k] = truncateToInt(y);
+        syK[k] = easeWeight(table, y - static_cast<float>(iyK[k]));
+    }
+    const __m256 vB = _mm256_set1_ps(B), vStep = _mm256_set1_ps(step);
+    const __m256 signMask = _mm256_set1_ps(-0.0f);
+    const __m256 one = _mm256_set1_ps(1.0f);
+    const __m256 limit = _mm256_set1_ps(2147483648.0f);
+    const __m256 zero = _mm256_setzero_ps();
+    const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+    const __m256i intMax = _mm256_set1_epi32(2147483647);
+    const __m256i ones = _mm256_set1_epi32(1);
+
+    int i = 0;
+    for (; i + 8 <= count; i += 8) {
+        const __m256 xf = _mm256_cvtepi32_ps(_mm256_add_epi32(_mm256_set1_epi32(x0 + i), lanes));
+        const __m256 X = _mm256_andnot_ps(signMask, _mm256_add_ps(vB, _mm256_mul_ps(vStep, xf)));
+        __m256 sum = zero;
+        for (int k = 0; k < o.count; k++) {
+            const __m256 x = _mm256_mul_ps(_mm256_set1_ps(o.scale[k]), X);
+            // truncateToInt: not a number 0, from 2^31 up the largest int, otherwise truncation
+            __m256i ix = _mm256_cvttps_epi32(x);
+            ix = _mm256_blendv_epi8(ix, intMax, _mm256_castps_si256(_mm256_cmp_ps(x, limit, _CMP_GE_OQ)));
+            ix = _mm256_andnot_si256(_mm256_castps_si256(_mm256_cmp_ps(x, x, _CMP_UNORD_Q)), ix);
+            const __m256 sx = ease8(table, _mm256_sub_ps(x, _mm256_cvtepi32_ps(ix)));
+            const uint32_t uy = static_cast<uint32_t>(iyK[k]);
+            const __m256 sy = _mm256_set1_ps(syK[k]);
+            const __m256i ix1 = _mm256_add_epi32(ix, ones);
+            const __m256 rest = _mm256_sub_ps(one, sx);
+            const __m256 top = _mm256_add_ps(_mm256_mul_ps(lattice8(ix, 2939u * uy), rest),
+                                             _mm256_mul_ps(lattice8(ix1, 2939u * uy), sx));
+            const __m256 bottom = _mm256_add_ps(_mm256_mul_ps(lattice8(ix, 2939u * (uy + 1u)), rest),
+                                                _mm256_mul_ps(lattice8(ix1, 2939u * (uy + 1u)), sx));
+            const __m256 n = _mm256_add_ps(_mm256_mul_ps(top, _mm256_sub_ps(one, sy)), _mm256_mul_ps(bottom, sy));
+            sum = k == 0 ? n : _mm256_add_ps(sum, _mm256_mul_ps(_mm256_set1_ps(o.weight[k]), n));
+        }
+        _mm256_storeu_ps(out + i, sum);
+    }
+    if (i < count) noiseSumsScalar(table, o, B, step, static_cast<long long>(x0) + i, Y, count - i, out + i);
+}
+
+void noiseSums(const float* table, const Octaves& o, float B, float step, long long x0, float Y, int count,
+               float* out) {
+    static const bool avx2 = __builtin_cpu_supports("avx2");
+    if (avx2 && x0 >= 0 && x0 + count <= 2147483647LL)
+        noiseSumsAvx2(table, o, B, step, static_cast<int>(x0), Y, count, out);
+    else
+        noiseSumsScalar(table, o, B, step, x0, Y, count, out);
 }
 
 }  // namespace
@@ -120,44 +229,45 @@ void applyNoise(const ImageMod& noise, FlexImage<float>* image, const TileContex
     const float a2 = (A / 100.0f) * (A / 100.0f);
     const float a14 = powf(A / 100.0f, 1.4f);
 
+    const Octaves& octaves = later ? kLaterOctaves : kFirstOctaves;
+    constexpr int kRun = 64;
+    float sums[kRun];
     for (int y = 0; y < height; y++) {
         const float Y = fabsf(10000.0f + step * static_cast<float>(y + oy));
         float* p = image->data + static_cast<std::size_t>(y) * width * channels;
-        for (int x = 0; x < width; x++, p += channels) {
-            const float X = fabsf(B + step * static_cast<float>(static_cast<long long>(x) + ox));
-            const float v = pixelLuma(channels, p);
-            if (later) {
-                float n = noiseAt(table, X, Y) +
-                          0.7f * noiseAt(table, 1.137f * X, 1.137f * Y) +
-                          0.49f * noiseAt(table, 1.292769f * X, 1.292769f * Y) +
-                          0.343f * noiseAt(table, 1.4698782f * X, 1.4698782f * Y);
-                float g = 0.3947888f * n;
-                float w;
-                const float m = fabsf(v - 127.5f) / 127.5f;
-                if (version == 2) {
-                    if (g < -1.0f) g = -1.0f;
-                    if (g > 1.0f) g = 1.0f;
-                    float b = 1.0f - m;
-                    w = powf(b > 0.0f ? b : 0.0f, 0.34f);
+        for (int x0 = 0; x0 < width; x0 += kRun) {
+            const int run = std::min(kRun, width - x0);
+            noiseSums(table, octaves, B, step, static_cast<long long>(x0) + ox, Y, run, sums);
+            for (int i = 0; i < run; i++, p += channels) {
+                const float v = pixelLuma(channels, p);
+                const float n = sums[i];
+                if (later) {
+                    float g = 0.3947888f * n;
+                    float w;
+                    const float m = fabsf(v - 127.5f) / 127.5f;
+                    if (version == 2) {
+                        if (g < -1.0f) g = -1.0f;
+                        if (g > 1.0f) g = 1.0f;
+                        float b = 1.0f - m;
+                        w = powf(b > 0.0f ? b : 0.0f, 0.34f);
+                    } else {
+                        const float mag = powf(fabsf(g), 1.35f);
+                        g = g < 0.0f ? -mag : (g > 0.0f ? mag : 0.0f);
+                        float b = 1.0f - 0.7f * m;
+                        w = sqrtf(b > 0.0f ? b : 0.0f);
+                    }
+                    const float d = a2 * 255.0f * g * w;
+                    for (int c = 0; c < channels; c++) p[c] = clampSample(p[c] + d);
                 } else {
-                    const float mag = powf(fabsf(g), 1.35f);
-                    g = g < 0.0f ? -mag : (g > 0.0f ? mag : 0.0f);
-                    float b = 1.0f - 0.7f * m;
-                    w = sqrtf(b > 0.0f ? b : 0.0f);
-                }
-                const float d = a2 * 255.0f * g * w;
-                for (int c = 0; c < channels; c++) p[c] = clampSample(p[c] + d);
-            } else {
-                float n = noiseAt(table, X, Y) + 0.6f * noiseAt(table, 1.33f * X, 1.33f * Y) +
-                          0.36f * noiseAt(table, 1.7689f * X, 1.7689f * Y);
-                const float g = n < -1.0f ? -1.0f : (n > 1.0f ? 1.0f : n);
-                const float q = (255.0f - v) / 255.0f;
-                const float f = 0.3f + 0.7f * (q * q);
-                const float t = a14 * g * f;
-                const float e = (1.0f + t >= 1.0f) ? 1.0f - t : 1.0f / (1.0f + t);
-                for (int c = 0; c < channels; c++) {
-                    const float s = p[c] / 255.0f;
-                    p[c] = 255.0f * powf(s > 0.0f ? s : 0.0f, e);
+                    const float g = n < -1.0f ? -1.0f : (n > 1.0f ? 1.0f : n);
+                    const float q = (255.0f - v) / 255.0f;
+                    const float f = 0.3f + 0.7f * (q * q);
+                    const float t = a14 * g * f;
+                    const float e = (1.0f + t >= 1.0f) ? 1.0f - t : 1.0f / (1.0f + t);
+                    for (int c = 0; c < channels; c++) {
+                        const float s = p[c] / 255.0f;
+                        p[c] = 255.0f * powf(s > 0.0f ? s : 0.0f, e);
+                    }
                 }
             }
         }
