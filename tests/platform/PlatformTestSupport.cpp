@@ -166,40 +166,49 @@ std::string waitForWindow(const std::string& display, const std::string& nameReg
 }
 
 VirtualDisplay::VirtualDisplay() {
-    for (int number = 90 + (getpid() % 200); number < 400; number++) {
-        std::string lock = "/tmp/.X" + std::to_string(number) + "-lock";
-        if (fileExists(lock)) continue;
-        pid_t child = fork();
-        if (child == 0) {
-            int devnull = open("/dev/null", O_RDWR);
-            dup2(devnull, 1);
-            dup2(devnull, 2);
-            std::string d = ":" + std::to_string(number);
-            execlp("Xvfb", "Xvfb", d.c_str(), "-screen", "0", "1280x1024x24", "-nolisten", "tcp", nullptr);
-            _exit(127);
-        }
-        if (child < 0) return;
-        // Ready once its socket exists.
-        std::string socket = "/tmp/.X11-unix/X" + std::to_string(number);
-        for (int i = 0; i < 300; i++) {
-            int status;
-            if (waitpid(child, &status, WNOHANG) == child) {
-                child = -1;
-                break;
-            }
-            if (fileExists(socket)) break;
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-        if (child > 0 && fileExists(socket)) {
-            pid = child;
-            name = ":" + std::to_string(number);
-            return;
-        }
-        if (child > 0) {
-            kill(child, SIGKILL);
-            waitpid(child, nullptr, 0);
-        }
+    // Xvfb chooses a free display number itself and writes it to the pipe once it listens, so
+    // tests running side by side never share or steal a server.
+    int fds[2];
+    if (pipe(fds) != 0) return;
+    pid_t child = fork();
+    if (child == 0) {
+        int devnull = open("/dev/null", O_RDWR);
+        dup2(devnull, 0);
+        dup2(devnull, 1);
+        dup2(devnull, 2);
+        close(fds[0]);
+        std::string fd = std::to_string(fds[1]);
+        execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24", "-nolisten", "tcp",
+               nullptr);
+        _exit(127);
     }
+    close(fds[1]);
+    if (child < 0) {
+        close(fds[0]);
+        return;
+    }
+    std::string number;
+    char c;
+    fcntl(fds[0], F_SETFL, O_NONBLOCK);
+    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (std::chrono::steady_clock::now() < until) {
+        ssize_t n = read(fds[0], &c, 1);
+        if (n == 1) {
+            if (c == '\n') break;
+            number.push_back(c);
+            continue;
+        }
+        if (n == 0) break;  // Xvfb ended
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    close(fds[0]);
+    if (number.empty()) {
+        kill(child, SIGKILL);
+        waitpid(child, nullptr, 0);
+        return;
+    }
+    pid = child;
+    name = ":" + number;
 }
 
 VirtualDisplay::~VirtualDisplay() {
