@@ -1,0 +1,53 @@
+// The final picture of the loaded photo and its save.
+#include "app/PhotoIntake.h"
+
+#include <cstdio>
+
+#include "app/PVWorldManager.h"
+#include "engine/ImageModderMulti.h"
+#include "platform/core/SystemFunctionsHelper.h"
+#include "platform/core/UserDefaults.h"
+#include "platform/threads/ThreadObject.h"
+#include "styles/borders/BorderList.h"
+#include "styles/borders/ImageModBorder.h"
+
+FlexImage<unsigned char>* renderFinalPicture(PVWorldManager& world, int size, const CropFractions& crop) {
+    if (world.sourcePhoto == nullptr) return nullptr;
+    // The canvas: the bordered picture reduced to a size x size box (never enlarged), or the
+    // cropped photo with its longer side at size.
+    FlexImage<unsigned char>* result = renderFinalCanvas(*world.sourcePhoto, world.effectiveBorder(), size, &crop);
+    GrowArray<ImageMod*> chain;
+    world.buildProcessingChain(chain, true);
+    // The final renderer is not threaded: render returns with the picture finished, its tiles run
+    // on the high-priority pool.
+    if (world.modder != nullptr && chain.numThings > 0) world.modder->render(chain, result, -1, 0);
+    chain.freeArray();
+    return result;
+}
+
+CropFractions mainPageCrop(PVWorldManager& world) {
+    (void)world;
+    return CropFractions();
+}
+
+bool savePhotoAtSize(PVWorldManager& world, int size) {
+    std::printf("should save at %i pixels\n", size);
+    showActivityIndicator();
+    SystemFunctionsHelper& platform = systemFunctions();
+    bool saved = false;
+    if (world.sourcePhoto != nullptr) {
+        incrementUserDefault("statLibrarySaves");
+        FlexImage<unsigned char>* picture = renderFinalPicture(world, size, mainPageCrop(world));
+        if (picture != nullptr) saved = platform.saveImageToLibrary(*picture, world.sourcePhoto->metadata);
+        delete picture;
+        if (!saved)
+            platform.showAlert(GrowString("Photo Not Saved"),
+                               GrowString("The photo could not be saved to your pictures folder. Check that "
+                                          "the folder exists, can be written and has free space, then try again."));
+    } else {
+        platform.showAlert(GrowString("No Photo Loaded"), GrowString("Can't save because no photo is loaded."));
+    }
+    startThreadObject(new ThreadObject(hideActivityIndicator, nullptr, nullptr, 0.5f));
+    world.closeMenu();
+    return saved;
+}
