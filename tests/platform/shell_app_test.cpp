@@ -3,6 +3,7 @@
 // the application's pages.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <sys/stat.h>
@@ -11,6 +12,7 @@
 #include "PlatformTestSupport.h"
 #include "app/MainMenuPage.h"
 #include "app/PVWorldManager.h"
+#include "app/catalogue/ModCatalogue.h"
 #include "engine/ImageModderMulti.h"
 #include "engine/Resample.h"
 #include "platform/core/PlatformFiles.h"
@@ -256,4 +258,45 @@ TEST(ExternalAddresses, OpenedWithXdgOpenAsOneArgumentOrRefused) {
         EXPECT_TRUE(backend.openExternalURL("/tmp/Image.jpg"));
     }
     setenv("PATH", oldPath.c_str(), 1);
+}
+
+namespace {
+// A world that starts a long threaded render on its first update and, as the application's pages
+// do, cancels it when it goes away.
+class RenderingWorld : public WorldManager {
+public:
+    RenderingWorld(int w, int h, float s) : WorldManager(w, h, s), picture(3000, 3000, 4) {
+        buildAdjustmentCatalog(mods);
+        while (mods.numThings > 6) delete mods.theArray[--mods.numThings];
+    }
+    ~RenderingWorld() override {
+        runningAtClose = started && !renderer.isDone();
+        renderer.cancelAndWait();
+        for (int i = 0; i < mods.numThings; i++) delete mods.theArray[i];
+    }
+    void postUpdate(float) override {
+        if (!started) renderer.render(mods, &picture, 1, 0);
+        started = true;
+    }
+    GrowArray<ImageMod*> mods;
+    FlexImage<unsigned char> picture;
+    ImageModderMulti renderer{false, true, 256, 0.5f};
+    bool started = false;
+    static inline bool runningAtClose = false;
+};
+}  // namespace
+
+TEST_F(ShellInProcess, ClosingTheWindowDuringARenderEndsCleanly) {
+    options.input = "3 quit";
+    ShellApp app(options);
+    ASSERT_TRUE(app.openWindow());
+    RenderingWorld* world = nullptr;
+    app.createWorld([&](int w, int h, float s) { return world = new RenderingWorld(w, h, s); });
+    auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(app.run(), 0);
+    double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_EQ(app.world, nullptr);  // deleted, its render cancelled and joined
+    EXPECT_TRUE(RenderingWorld::runningAtClose);
+    EXPECT_EQ(runningThreadObjects(), 0);
+    EXPECT_LT(seconds, 10.0);
 }
