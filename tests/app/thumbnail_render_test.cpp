@@ -49,6 +49,21 @@ public:
     }
 };
 
+// Reads its variable on every tile, slowly.
+class SlowValueMod : public ImageMod {
+public:
+    SlowValueMod() : ImageMod("Slow Value", "") {
+        addVariable(ImageModVariable("Value", false, false, true, 1.0f, 0.0f, 2.0f, 0.0f, 2.0f));
+        storeVariables();
+    }
+    ImageMod* newInstance() const override { return new SlowValueMod; }
+    void apply(FlexImage<float>* image, const TileContext* context = nullptr) override {
+        volatile float v = variables.theArray[0]->value;
+        (void)v;
+        std::this_thread::sleep_for(std::chrono::milliseconds(40));
+    }
+};
+
 ImageModCompound* styleOf(const char* name, std::initializer_list<ImageMod*> mods) {
     ImageModCompound* style = new ImageModCompound(GrowString(name));
     for (ImageMod* m : mods) style->addSubMod(m);
@@ -314,6 +329,32 @@ TEST_F(ThumbnailTest, ClosingMidRenderStopsTheRendererAndRequeuesTheEntry) {
     for (int i = 0; i < p.startedIndices.numThings; i++)
         again |= p.startedIndices.theArray[i] == tag && p.startedPasses.theArray[i] == pass;
     EXPECT_TRUE(again);
+}
+
+TEST_F(ThumbnailTest, AChoiceMidRenderStopsTheRendererBeforeTheStyleChanges) {
+    useStyles({});
+    open(640, 1136, 1.0f);
+    FilterPreviewPage& p = page();
+    for (const char* name : {"Slow A", "Slow B"})
+        own.push_back(styleOf(name, {new SlowValueMod, new SlowValueMod, new SlowValueMod}));
+    showOwnStyles();
+    openChooser(0);
+    ASSERT_TRUE(waitForRunningRender());
+    // Choosing the style being rendered restores its variables: the worker must be gone first.
+    ImageMod* rendered = p.entries.theArray[p.renderTag];
+    const ThumbnailItem* item = nullptr;
+    for (int i = 0; i < p.items.numThings; i++)
+        if (p.items.theArray[i].mod == rendered) item = &p.items.theArray[i];
+    ASSERT_NE(item, nullptr);
+    float x = item->x + 100.0f, y = item->y + 100.0f;
+    press(x, y);
+    frames(5);
+    ASSERT_FALSE(p.renderer->isDone()) << "the render ended before the tap";
+    release();
+    EXPECT_EQ(world->currentStyle, rendered);
+    EXPECT_TRUE(p.renderer->isDone());
+    EXPECT_EQ(p.renderTag, -1);
+    ASSERT_TRUE(settle());
 }
 
 TEST_F(ThumbnailTest, AModeChangeOrTheEndMidRenderWaitsForTheWorker) {
