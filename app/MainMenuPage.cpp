@@ -44,14 +44,14 @@ GrowString webServerPage(const char* path) {
     return address;
 }
 
-void openDesktopEditionPage(PVWorldManager* world) {
+void PVWorldManager::openDesktopEditionPage() {
     SystemFunctionsHelper& platform = systemFunctions();
     if (!platform.isNetworkReachable()) {
         platform.showAlert(GrowString("Internet connection Unavailable"), GrowString(kNoConnection));
         return;
     }
     incrementUserDefault("statBuyDesktopViews");
-    platform.openWebView(world, webServerPage("/vavivazir/buy_ved2_iphone_2_2"));
+    platform.openWebView(this, webServerPage("/vavivazir/buy_ved2_iphone_2_2"));
 }
 
 MainMenuPage::MainMenuPage(PVWorldManager* wm) : world(wm) {
@@ -232,7 +232,7 @@ void MainMenuPage::update(float dt) {
         return;
     }
     if (desktopEditionButton->clicked) {
-        openDesktopEditionPage(world);
+        world->openDesktopEditionPage();
         return;
     }
 

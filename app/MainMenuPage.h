@@ -52,5 +52,3 @@ private:
 // The address of a page on the application's web server followed by path. The server is a
 // setting: $VV_WEB_SERVER when set, else the built-in address.
 GrowString webServerPage(const char* path);
-// The desktop edition's page, after the connection test (counted in "statBuyDesktopViews").
-void openDesktopEditionPage(PVWorldManager* world);

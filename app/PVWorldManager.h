@@ -7,7 +7,8 @@
 // The operations are grouped by source file: PVWorldManager.cpp (construction, catalogues, border
 // list, resize, destruction), StyleLibrary.cpp (the style folder on disk, downloads, rename,
 // delete, import, saving a style), ProcessingChain.cpp (selection and the chain of mods to render),
-// PageTransitions.cpp (page transitions and drawing), DialogActions.cpp (dialog answers).
+// PageTransitions.cpp (page transitions and drawing), PhotoIntake.cpp (a new photo, final renders),
+// DialogActions.cpp (dialog answers).
 #pragma once
 
 #include "engine/FlexImage.h"
@@ -125,6 +126,16 @@ public:
 
     // The style named name among styles, or null.
     ImageMod* findStyle(const GrowString& name) const;
+
+    // --- Final render (PhotoIntake.cpp). ---
+    // The photo with size pixels on its longest side (below 1: its own resolution), through the
+    // border geometry or the main page's crop and the whole processing chain: a new 4-channel
+    // image owned by the caller; null without a photo.
+    FlexImage<unsigned char>* renderFinalImage(int size);
+
+    // --- Menu (MainMenuPage.cpp). ---
+    // The desktop edition's web page, after the connection test (counted in "statBuyDesktopViews").
+    void openDesktopEditionPage();
 };
 
 // Sorts list entries first..last by display name, ignoring ASCII case (quicksort, random pivot).
