@@ -151,6 +151,9 @@ VV_AVX2 void noiseSumsAvx2(const float* table, const Octaves& o, float B, float 
         }
         _mm256_storeu_ps(out + i, sum);
     }
+    // Clean upper register halves before any scalar code runs again (the scalar tail is a
+    // plain call the compiler would otherwise reach with them dirty).
+    _mm256_zeroupper();
     if (i < count) noiseSumsScalar(table, o, B, step, static_cast<long long>(x0) + i, Y, count - i, out + i);
 }
 
