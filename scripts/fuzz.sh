@@ -6,11 +6,14 @@
 #   VV_FUZZ_BUILD    build folder (default build-fuzz)
 #   VV_FUZZ_SECONDS  seconds per harness (default 60)
 #   VV_FUZZ_ONLY     run only the harnesses whose names contain this text
+#   VV_FUZZ_KEEP_CORPUS=1  go on from the corpus earlier runs in the build folder left (by default
+#                    each run starts from the seeds alone, so that its length stays bounded: every
+#                    file of a corpus is run once before the clock starts)
 #   VV_JOBS          build jobs (default: all cores)
 #
-# Seeds: generated pictures and style documents (fuzz_make_seeds), the test fixtures, the default
-# styles, and the small files of Debian's image-library tests when they are installed. Each run goes
-# on from the corpus the previous runs in the same build folder left.
+# Seeds: generated pictures, style documents, addresses and defaults files (fuzz_make_seeds), the
+# test fixtures, the default styles, and the small files of Debian's image-library tests when they
+# are installed.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root="$(pwd)"
@@ -57,6 +60,7 @@ while read -r name seedset; do
   [ -n "$name" ] || continue
   if [ -n "$only" ] && [[ "$name" != *"$only"* ]]; then continue; fi
   corpus="$fuzzdir/corpus/$name"
+  [ "${VV_FUZZ_KEEP_CORPUS:-0}" = 1 ] || rm -rf "$corpus"
   mkdir -p "$corpus"
   extra=()
   [ -f "fuzz/$seedset.dict" ] && extra+=("-dict=$root/fuzz/$seedset.dict")
