@@ -248,12 +248,3 @@ void PVWorldManager::prototypeRegistry(GrowArray<ImageMod*>& out) const {
     for (int i = 0; i < adjustmentCatalog.numThings; i++) out.push(adjustmentCatalog.theArray[i]);
     for (int i = 0; i < borderCatalog.numThings; i++) out.push(borderCatalog.theArray[i]);
 }
-
-// Photo intake: the photo becomes the source photo and the main page's picture.
-void PVWorldManager::imageLoaded(FlexImage<unsigned char>* photo) {
-    if (photo == nullptr) return;
-    incrementUserDefault("statTotalPhotosLoaded");
-    if (sourcePhoto != photo) delete sourcePhoto;
-    sourcePhoto = photo;
-    if (mainInterfacePage) mainInterfacePage->setPhoto(sourcePhoto, true);
-}

@@ -3,6 +3,7 @@
 
 #include <cstdio>
 
+#include "app/MainInterfacePage.h"
 #include "app/PVWorldManager.h"
 #include "engine/ImageModderMulti.h"
 #include "platform/core/SystemFunctionsHelper.h"
@@ -25,6 +26,24 @@ FlexImage<unsigned char>* renderFinalPicture(PVWorldManager& world, int size, co
     return result;
 }
 
+// A new photo becomes the source photo and the main page's picture; an open menu closes.
+void PVWorldManager::imageLoaded(FlexImage<unsigned char>* photo) {
+    if (photo == nullptr) return;
+    incrementUserDefault("statTotalPhotosLoaded");
+    showActivityIndicator();
+    if (sourcePhoto != photo) delete sourcePhoto;  // its samples, metadata and name with it
+    sourcePhoto = photo;
+    // The page builds its preview masters and renders the half-size preview in this call.
+    if (mainInterfacePage) mainInterfacePage->setPhoto(sourcePhoto, true);
+    // Hidden from a worker, so the indicator goes only after the hand-over.
+    startThreadObject(new ThreadObject(hideActivityIndicator, nullptr, nullptr, 0.5f));
+    closeMenu();
+}
+
+FlexImage<unsigned char>* PVWorldManager::renderFinalImage(int size) {
+    return renderFinalPicture(*this, size, mainPageCrop(*this));
+}
+
 CropFractions mainPageCrop(PVWorldManager& world) {
     (void)world;
     return CropFractions();
@@ -37,7 +56,7 @@ bool savePhotoAtSize(PVWorldManager& world, int size) {
     bool saved = false;
     if (world.sourcePhoto != nullptr) {
         incrementUserDefault("statLibrarySaves");
-        FlexImage<unsigned char>* picture = renderFinalPicture(world, size, mainPageCrop(world));
+        FlexImage<unsigned char>* picture = world.renderFinalImage(size);
         if (picture != nullptr) saved = platform.saveImageToLibrary(*picture, world.sourcePhoto->metadata);
         delete picture;
         if (!saved)

@@ -6,7 +6,6 @@
 #include <cstring>
 
 #include "app/PVWorldManager.h"
-#include "app/PhotoIntake.h"
 #include "engine/ImageWriter.h"
 #include "platform/core/PlatformFiles.h"
 #include "platform/core/SystemFunctionsHelper.h"
@@ -123,8 +122,7 @@ void shareChoice(PVWorldManager& world, int index) {
     incrementUserDefault("statTotalShares");
     incrementUserDefault(index == kShareInstagram ? "statInstagramShares" : "statOtherShares");
 
-    FlexImage<unsigned char>* picture =
-        renderFinalPicture(world, index == kShareInstagram ? 800 : 1200, mainPageCrop(world));
+    FlexImage<unsigned char>* picture = world.renderFinalImage(index == kShareInstagram ? 800 : 1200);
     if (picture != nullptr && index == kShareInstagram) padToSquare(*picture);
     std::printf("share image from here, look at functions like presentAlert");
     if (picture == nullptr || picture->data == nullptr) {
