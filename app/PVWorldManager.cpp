@@ -134,6 +134,9 @@ PVWorldManager::PVWorldManager(int width, int height, float scale) : WorldManage
 
     addPage(drawList, mainInterfacePage);
     addPage(updateList, mainInterfacePage);
+    // The shell makes the world manager at the drawable's size, so its first resize is no change
+    // and reaches no page: the pages are laid out for that size here.
+    resized();
 
     std::printf("\nPV STATS");
     for (const auto& line : kUsageReport) std::printf(line.format, userDefaultInt(line.key));

@@ -31,9 +31,8 @@ void PageTest::useStyles(const std::vector<std::pair<std::string, std::string>>&
 
 PVWorldManager& PageTest::open(int width, int height, float scale) {
     PVWorldManager& w = start(width, height, scale);
-    // The world manager was made at the drawable's size, so the first frame's resize is no change:
-    // the pages are laid out for the screen here.
-    w.resized();
+    // As in the shell, the first frame's resize is to the size the world manager was made with.
+    w.resize(width, height);
     touch.input = w.input;
     pump(5);
     platform.clearRecords();

@@ -18,7 +18,7 @@ protected:
     // Links every generated resource into this test's resource folder, except the default styles,
     // which are the given ones (none: the generated set).
     void useStyles(const std::vector<std::pair<std::string, std::string>>& styles);
-    // Starts the world manager and lays its pages out for the screen, as the first frame does.
+    // Starts the world manager at the screen's size, as the shell does.
     PVWorldManager& open(int width, int height, float scale);
 
     // One frame: platform poll, main-thread queue, update with 1/60 s, re-latch of the touch
