@@ -1,6 +1,9 @@
 #include "adjustments/AdjustmentFamily.h"
 
 #include <cmath>
+#include <cstddef>
+
+#include "engine/PowerLanes.h"
 
 bool isIdentityCurve(const Curve& curve) {
     if (curve.points.numThings < 2) return true;
@@ -59,6 +62,44 @@ void applyLuminanceContrastToPixel(const FlexImage<float>& image, float* pixel, 
     } else {
         float ratio = (luma - newLuma) / luma;
         for (int c = 0; c < channels; c++) pixel[c] = pixel[c] - ratio * pixel[c];
+    }
+}
+
+void applyLuminanceContrastToPixels(int channels, float* pixels, int count, float amount, float center) {
+    if (channels < 1) return;
+    float p = amount;
+    if (amount >= 1.0f) p = 1.0f / (2.0f - amount);
+    constexpr int kRun = 256;
+    float luma[kRun], base[kRun];
+    for (int start = 0; start < count; start += kRun) {
+        const int run = count - start < kRun ? count - start : kRun;
+        float* first = pixels + static_cast<std::size_t>(start) * channels;
+        for (int i = 0; i < run; i++) {
+            const float l = pixelLumaGreenFirst(channels, first + static_cast<std::size_t>(i) * channels);
+            luma[i] = l;
+            base[i] = l > center ? (255.0f - l) / (255.0f - center) : (center == 0.0f ? 1.0f : l / center);
+        }
+        powfArray(base, p, base, run);
+        for (int i = 0; i < run; i++) {
+            float* pixel = first + static_cast<std::size_t>(i) * channels;
+            const float l = luma[i];
+            float newLuma;
+            if (l > center)
+                newLuma = 255.0f - (255.0f - center) * base[i];
+            else if (center == 0.0f)
+                newLuma = 0.0f;
+            else
+                newLuma = center * base[i];
+            if (l == 0.0f || l == 255.0f) {
+                for (int c = 0; c < channels; c++) pixel[c] = newLuma;
+            } else if (l < newLuma) {
+                float ratio = (newLuma - l) / (255.0f - l);
+                for (int c = 0; c < channels; c++) pixel[c] = pixel[c] + ratio * (255.0f - pixel[c]);
+            } else {
+                float ratio = (l - newLuma) / l;
+                for (int c = 0; c < channels; c++) pixel[c] = pixel[c] - ratio * pixel[c];
+            }
+        }
     }
 }
 

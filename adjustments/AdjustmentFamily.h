@@ -110,6 +110,9 @@ void applyLuminanceCurveToPixel(int channels, float* pixel, const Curve& curve, 
 // leaves the pixel unchanged by the arithmetic (there is no neutral test).
 void applyLuminanceContrastToPixel(const FlexImage<float>& image, float* pixel, float amount,
                                    float center);
+// The same for `count` consecutive pixels of `channels` samples each (the powers of a run of
+// pixels are taken together; the results are those of the single-pixel form).
+void applyLuminanceContrastToPixels(int channels, float* pixels, int count, float amount, float center);
 
 // ---------------------------------------------------------------------------------------------
 // Reading variables by position.

@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "engine/PowerLanes.h"
+
 namespace {
 
 // "Amount" 0..2 shown as 0..100 with the preview value 1.5, then "Center" 0..255 labelled
@@ -36,14 +38,26 @@ void ImageModContrast::apply(FlexImage<float>* image, const TileContext*) {
     float p = a < 1.0f ? a : 1.0f / (2.0f - a);
     int n = pixelCount(*image) * image->channels;
     float* s = image->data;
-    for (int i = 0; i < n; i++) {
-        float v = s[i];
-        if (v > c)
-            s[i] = 255.0f - (255.0f - c) * powf((255.0f - v) / (255.0f - c), p);
-        else if (c == 0.0f)
-            s[i] = 0.0f;  // a sample of 0 with Center 0 stays 0
-        else
-            s[i] = c * powf(v / c, p);
+    // The bases of a run of samples first, then their powers together, then the results.
+    constexpr int kRun = 256;
+    float base[kRun];
+    for (int start = 0; start < n; start += kRun) {
+        const int run = n - start < kRun ? n - start : kRun;
+        float* r = s + start;
+        for (int i = 0; i < run; i++) {
+            const float v = r[i];
+            base[i] = v > c ? (255.0f - v) / (255.0f - c) : (c == 0.0f ? 1.0f : v / c);
+        }
+        powfArray(base, p, base, run);
+        for (int i = 0; i < run; i++) {
+            const float v = r[i];
+            if (v > c)
+                r[i] = 255.0f - (255.0f - c) * base[i];
+            else if (c == 0.0f)
+                r[i] = 0.0f;  // a sample of 0 with Center 0 stays 0
+            else
+                r[i] = c * base[i];
+        }
     }
 }
 
@@ -70,9 +84,7 @@ void ImageModLuminanceContrast::apply(FlexImage<float>* image, const TileContext
     float c = varValue(*this, 1);
     int n = pixelCount(*image);
     int channels = image->channels;
-    float* pixel = image->data;
-    for (int i = 0; i < n; i++, pixel += channels)
-        applyLuminanceContrastToPixel(*image, pixel, a, c);
+    applyLuminanceContrastToPixels(channels, image->data, n, a, c);
 }
 
 // ---------------------------------------------------------------------------------------------
