@@ -154,6 +154,17 @@ float ShellApp::touchScaleY() const {
     return wh > 0 && drawableHeight > 0 ? static_cast<float>(drawableHeight) / wh : 1.0f;
 }
 
+void ShellApp::queueInput(const std::vector<InputEvent>& events) {
+    std::vector<InputEvent> rest(scriptedInput.begin() + static_cast<long>(nextInput), scriptedInput.end());
+    for (InputEvent e : events) {
+        e.frame += frameCount;
+        rest.push_back(e);
+    }
+    std::stable_sort(rest.begin(), rest.end(), [](const InputEvent& a, const InputEvent& b) { return a.frame < b.frame; });
+    scriptedInput = rest;
+    nextInput = 0;
+}
+
 void ShellApp::applyScriptedInput() {
     while (nextInput < scriptedInput.size() && scriptedInput[nextInput].frame <= frameCount) {
         const InputEvent& e = scriptedInput[nextInput++];

@@ -42,6 +42,8 @@ public:
     // An argument of the command line or of a later start: a photo, a style file, a link.
     void handleArgument(const std::string& argument);
     void requestQuit() { quitRequested = true; }
+    // Adds scripted input (test hook): frame numbers count from the next frame.
+    void queueInput(const std::vector<InputEvent>& events);
 
     WorldManager* world = nullptr;
     DesktopSystemFunctions* backend = nullptr;  // owned

@@ -13,6 +13,7 @@
 #include "app/MainMenuPage.h"
 #include "app/PVWorldManager.h"
 #include "app/catalogue/ModCatalogue.h"
+#include "scene/SpriteButton.h"
 #include "engine/ImageModderMulti.h"
 #include "engine/Resample.h"
 #include "platform/core/PlatformFiles.h"
@@ -150,15 +151,17 @@ TEST_F(ShellInProcess, AResizeRelaysTheApplicationsPages) {
     app.shutdown();
 }
 
-// The save at "1200px" as the menu's save runs it (final render of the current style over the
-// photo at the chosen size, then the platform's photo-library save), checked with the exiv2
-// program: upright, 1200 pixels on the long side, styled, camera make and date kept, no
-// orientation and no thumbnail.
-TEST_F(ShellInProcess, APhotoSavedAt1200pxKeepsItsMetadataUpright) {
-    options.pictures = folder / "pictures";
+// The save at "1200px" through the menu: the menu's Save entry tapped, the size sheet answered by
+// the script, the application's final render handed to the desktop photo library; the saved JPEG
+// checked with the exiv2 program: upright, 1200 pixels on the long side, styled, camera make and
+// date kept, no orientation and no thumbnail.
+TEST_F(ShellInProcess, APhotoSavedAt1200pxFromTheMenuKeepsItsMetadataUpright) {
+    options.dialogScript = "1200px";
+    setPhotoAlbumDirectory((folder / "pictures").c_str());
     ShellApp app(options);
     ASSERT_TRUE(app.openWindow());
     app.createWorld();
+    app.backend->setLogFile((folder / "log.txt").c_str());
     PVWorldManager* world = dynamic_cast<PVWorldManager*>(app.world);
     ASSERT_NE(world, nullptr);
     app.handleArgument(rotatedTestPhoto());
@@ -167,26 +170,32 @@ TEST_F(ShellInProcess, APhotoSavedAt1200pxKeepsItsMetadataUpright) {
         usleep(2000);
     }
     ASSERT_NE(world->sourcePhoto, nullptr);
-    ASSERT_EQ(world->sourcePhoto->width, 428);
-    ASSERT_EQ(world->sourcePhoto->height, 640);
-    ASSERT_NE(world->currentStyle, nullptr);
+    std::unique_ptr<FlexImage<unsigned char>> source(decodePhotoFile(rotatedTestPhoto()));
 
-    GrowArray<ImageMod*> chain;
-    world->buildProcessingChain(chain, true);
-    ASSERT_GT(chain.numThings, 0);
-    FlexImage<unsigned char> picture(802, 1200, 4);
-    resampleImage(*world->sourcePhoto, 802, 1200, nullptr, 0.0f, nullptr, &picture);
-    std::unique_ptr<FlexImage<unsigned char>> plain(resampleImage(*world->sourcePhoto, 802, 1200));
-    {
-        ImageModderMulti renderer(false, false, 256, 0.9f);
-        renderer.render(chain, &picture, 0, 0);
+    // The menu opens (the main page's menu button asks for it the same way) and its Save entry
+    // is tapped in its middle.
+    world->transitionState = 9;
+    for (int i = 0; i < 30; i++) ASSERT_TRUE(app.frame());
+    SpriteButton* save = world->mainMenuPage->saveButton;
+    InputEvent tap;
+    tap.kind = InputEvent::Down;
+    tap.x = save->x + save->width * save->scale / 2;
+    tap.y = save->y + save->height * save->scale / 2;
+    InputEvent up = tap;
+    up.kind = InputEvent::Up;
+    up.frame = 2;
+    app.queueInput({tap, up});
+    for (int i = 0; i < 200 && app.backend->lastSavedPath.empty(); i++) {
+        ASSERT_TRUE(app.frame());
+        usleep(2000);
     }
-    setPhotoAlbumDirectory((folder / "pictures").c_str());
-    ASSERT_TRUE(systemFunctions().saveImageToLibrary(picture, world->sourcePhoto->metadata));
+    std::string log = readFile(folder / "log.txt");
+    EXPECT_NE(log.find("dialog\tsheet\tMainMenuSaveSizeChoice"), std::string::npos) << log;
     std::string saved = app.backend->lastSavedPath;
-    ASSERT_FALSE(saved.empty());
-    setPhotoAlbumDirectory("");
+    ASSERT_FALSE(saved.empty()) << log;
     app.shutdown();
+    setPhotoAlbumDirectory("");
+    EXPECT_EQ(saved.rfind(folder / "pictures/", 0), 0u) << saved;
 
     RunResult tags = runCommand({"exiv2", "-q", "-pa", saved}, {}, 30);
     EXPECT_NE(tags.output.find("Exif.Image.Make"), std::string::npos) << tags.output;
@@ -195,18 +204,21 @@ TEST_F(ShellInProcess, APhotoSavedAt1200pxKeepsItsMetadataUpright) {
     EXPECT_NE(tags.output.find("2013:06:23 16:49:15"), std::string::npos) << tags.output;
     EXPECT_EQ(tags.output.find("Orientation"), std::string::npos) << tags.output;
     RunResult summary = runCommand({"exiv2", "-q", saved}, {}, 30);
-    EXPECT_NE(summary.output.find("802 x 1200"), std::string::npos) << summary.output;
     EXPECT_NE(summary.output.find("Thumbnail       : None"), std::string::npos) << summary.output;
 
     std::unique_ptr<FlexImage<unsigned char>> back(decodePhotoFile(saved));
     ASSERT_TRUE(back);
-    EXPECT_EQ(back->width, 802);
+    // Upright (portrait like the turned photo), 1200 on the long side.
     EXPECT_EQ(back->height, 1200);
+    EXPECT_NEAR(back->width, 1200.0 * 428 / 640, 2);
+    EXPECT_NE(summary.output.find(std::to_string(back->width) + " x 1200"), std::string::npos) << summary.output;
     // Styled: far from a plain resize of the photo.
+    std::unique_ptr<FlexImage<unsigned char>> plain(resampleImage(*source, back->width, back->height));
     double diff = 0;
-    for (size_t i = 0; i < size_t(802) * 1200; i++)
+    size_t n = size_t(back->width) * back->height;
+    for (size_t i = 0; i < n; i++)
         for (int k = 0; k < 3; k++) diff += std::abs(int(back->data[i * 3 + k]) - int(plain->data[i * 3 + k]));
-    EXPECT_GT(diff / (802.0 * 1200 * 3), 4.0);
+    EXPECT_GT(diff / (n * 3.0), 4.0);
 }
 
 TEST_F(ShellInProcess, TheActivityIndicatorSpinsOverTheScene) {
