@@ -7,6 +7,7 @@
 #include <csignal>
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <memory>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -16,6 +17,7 @@
 
 #include "PlatformTestSupport.h"
 #include "platform/shell/ChildProcess.h"
+#include "engine/Resample.h"
 #include "platform/shell/PhotoIntake.h"
 
 using namespace shelltest;
@@ -113,11 +115,65 @@ TEST(ProgramEndToEnd, StartsOnACameraPhotoAndWritesTheScreenshot) {
     ASSERT_TRUE(shot);
     EXPECT_EQ(shot->width, 640);
     EXPECT_EQ(shot->height, 960);
-    // The corner shows the scene's clear grey (0.15).
-    const unsigned char* corner = shot->data;
-    EXPECT_NEAR(corner[0], 38, 2);
-    EXPECT_NEAR(corner[1], 38, 2);
-    EXPECT_NEAR(corner[2], 38, 2);
+    // The main page shows the photo in its middle: a started program without a photo shows
+    // something else there, and the photo's area is a picture, not a flat fill.
+    ProgramRun empty;
+    ASSERT_EQ(empty.run({"--dialogs", "script", "--frames", "90", "--screenshot", empty.root / "shot.png"}).exitCode, 0);
+    std::unique_ptr<FlexImage<unsigned char>> without(decodePhotoFile(empty.root / "shot.png"));
+    ASSERT_TRUE(without);
+    ASSERT_EQ(without->width, 640);
+    double differs = 0, mean = 0, spread = 0;
+    int count = 0;
+    for (int y = 200; y < 760; y += 8)
+        for (int x = 120; x < 520; x += 8) {
+            const unsigned char* a = shot->data + (y * 640 + x) * 3;
+            const unsigned char* b = without->data + (y * 640 + x) * 3;
+            differs += std::abs(a[0] - b[0]) + std::abs(a[1] - b[1]) + std::abs(a[2] - b[2]);
+            mean += a[1];
+            spread += a[1] * double(a[1]);
+            count++;
+        }
+    mean /= count;
+    EXPECT_GT(differs / (3.0 * count), 10.0);
+    EXPECT_GT(std::sqrt(spread / count - mean * mean), 20.0);
+}
+
+// The whole save as a user makes it, in the real program without a display: the camera photo is
+// opened from the command line, the menu button and then the menu's Save entry are tapped (the
+// phone layout of a 640 x 960 window: the menu button is the last of the five in the bottom bar,
+// Save the second entry of the menu's column), the size sheet is answered "1200px" by the script.
+// The saved JPEG is read back with the exiv2 program.
+TEST(ProgramEndToEnd, SavesAt1200pxFromTheMenuWithTheMetadataKept) {
+    ProgramRun run;
+    RunResult r = run.run({"--dialogs", "script", "--dialog-script", "1200px", "--frames", "300", "--input",
+                           "60 tap 576 912; 150 tap 401 179", rotatedTestPhoto()});
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    std::string log = run.log();
+    EXPECT_NE(log.find("answer\tMainMenuSaveSizeChoice\t4\t1200px"), std::string::npos) << log;
+    std::vector<std::string> saved = listFolder(run.root / "pictures");
+    ASSERT_EQ(saved.size(), 1u) << log;
+    std::string path = run.root / ("pictures/" + saved[0]);
+
+    RunResult tags = runCommand({"exiv2", "-q", "-pa", path}, {}, 30);
+    EXPECT_NE(tags.output.find("Panasonic"), std::string::npos) << tags.output;
+    EXPECT_NE(tags.output.find("DMC-GF1"), std::string::npos) << tags.output;
+    EXPECT_NE(tags.output.find("2013:06:23 16:49:15"), std::string::npos) << tags.output;
+    EXPECT_EQ(tags.output.find("Orientation"), std::string::npos) << tags.output;
+    RunResult summary = runCommand({"exiv2", "-q", path}, {}, 30);
+    EXPECT_NE(summary.output.find("Thumbnail       : None"), std::string::npos) << summary.output;
+
+    std::unique_ptr<FlexImage<unsigned char>> back(decodePhotoFile(path));
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->height, 1200);  // upright: the photo stands, its long side is 1200
+    EXPECT_NEAR(back->width, 1200.0 * 428 / 640, 2);
+    EXPECT_NE(summary.output.find(std::to_string(back->width) + " x 1200"), std::string::npos) << summary.output;
+    std::unique_ptr<FlexImage<unsigned char>> source(decodePhotoFile(rotatedTestPhoto()));
+    std::unique_ptr<FlexImage<unsigned char>> plain(resampleImage(*source, back->width, back->height));
+    double diff = 0;
+    size_t n = size_t(back->width) * back->height;
+    for (size_t i = 0; i < n; i++)
+        for (int k = 0; k < 3; k++) diff += std::abs(int(back->data[i * 3 + k]) - int(plain->data[i * 3 + k]));
+    EXPECT_GT(diff / (n * 3.0), 4.0);  // styled, not a plain resize
 }
 
 TEST(ProgramEndToEnd, AnUndecodablePhotoGivesAnAlert) {
