@@ -409,18 +409,29 @@ void applyRadialBlur(const ModVariables& variables, FlexImage<float>* image,
     const int W = image->width, H = image->height;
     std::vector<float> strength(static_cast<std::size_t>(W) * H);
     bool any = false;
+    const bool plainD = D > 0.0f && std::isfinite(D);
     for (int y = 0; y < H; y++) {
         const float dy = static_cast<float>(static_cast<long long>(y) - frame.centreY);
+        float* row = strength.data() + static_cast<std::size_t>(y) * W;
+        // The row's falloff values first (their powers taken together), kept in the map.
+        if (plainD) {
+            for (int x = 0; x < W; x++) {
+                const float dx = static_cast<float>(static_cast<long long>(x) - frame.centreX);
+                const float distance = sqrtf(dx * dx + dy * dy);
+                row[x] = distance == 0.0f ? 0.0f : distance / D;
+            }
+            falloffShapes(row, e, row, W);
+        }
         for (int x = 0; x < W; x++) {
             const float dx = static_cast<float>(static_cast<long long>(x) - frame.centreX);
             const float distance = sqrtf(dx * dx + dy * dy);
             float shape;
             if (distance == 0.0f)
                 shape = 0.0f;
-            else if (!(D > 0.0f) || !std::isfinite(D))
+            else if (!plainD)
                 shape = D == 0.0f ? 1.0f : 0.0f;  // Radius 0: full strength but at the centre
             else
-                shape = falloffShape(distance / D, e);
+                shape = row[x];
             const float s = sMax * shape;
             strength[static_cast<std::size_t>(y) * W + x] = s;
             if (s > 0.0f) any = true;

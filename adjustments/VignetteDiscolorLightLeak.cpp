@@ -1,8 +1,10 @@
 #include "adjustments/VignetteDiscolorLightLeak.h"
 
 #include <cmath>
+#include <vector>
 
 #include "adjustments/Grain.h"
+#include "engine/PowerLanes.h"
 
 namespace {
 
@@ -49,6 +51,36 @@ float falloffShape(float d, float e) {
     else
         s = 1.0f - 0.5f * powf(2.0f - 2.0f * u, e);
     return s > 1.0f ? 1.0f : s;
+}
+
+void falloffShapes(const float* d, float e, float* out, int n) {
+    constexpr int kRun = 256;
+    float base[kRun];
+    for (int start = 0; start < n; start += kRun) {
+        const int run = n - start < kRun ? n - start : kRun;
+        const float* in = d + start;
+        for (int i = 0; i < run; i++) {
+            const float u = 1.05f * in[i];
+            base[i] = !(in[i] > 0.0f) || u >= 1.0f ? 1.0f : (u < 0.5f ? 2.1f * in[i] : 2.0f - 2.0f * u);
+        }
+        powfArray(base, e, base, run);
+        for (int i = 0; i < run; i++) {
+            const float v = in[i];
+            float s;
+            if (!(v > 0.0f)) {
+                out[start + i] = 0.0f;
+                continue;
+            }
+            const float u = 1.05f * v;
+            if (u < 0.5f)
+                s = 0.5f * base[i];
+            else if (u >= 1.0f)
+                s = 1.0f;
+            else
+                s = 1.0f - 0.5f * base[i];
+            out[start + i] = s > 1.0f ? 1.0f : s;
+        }
+    }
 }
 
 ContentFrame contentFrame(const FlexImage<float>& image, const TileContext* context) {
@@ -104,9 +136,17 @@ void applyVignette(const ModVariables& variables, FlexImage<float>* image,
     const float hh = static_cast<float>(frame.height) / 2.0f;
     const float D = 2.0f * radius * sqrtf(hw * hw + hh * hh);
     const int channels = image->channels;
+    std::vector<float> shape(static_cast<std::size_t>(image->width));
     for (int y = 0; y < image->height; y++) {
         const float dy = static_cast<float>(static_cast<long long>(y) - frame.centreY);
         float* p = image->data + static_cast<std::size_t>(y) * image->width * channels;
+        // The row's falloff values first, their powers together.
+        for (int x = 0; x < image->width; x++) {
+            const float dx = static_cast<float>(static_cast<long long>(x) - frame.centreX);
+            const float distance = sqrtf(dx * dx + dy * dy);
+            shape[x] = distance == 0.0f || D == 0.0f ? 0.0f : distance / D;
+        }
+        falloffShapes(shape.data(), e, shape.data(), image->width);
         for (int x = 0; x < image->width; x++, p += channels) {
             const float dx = static_cast<float>(static_cast<long long>(x) - frame.centreX);
             const float distance = sqrtf(dx * dx + dy * dy);
@@ -116,7 +156,7 @@ void applyVignette(const ModVariables& variables, FlexImage<float>* image,
             else if (D == 0.0f)
                 s = 1.0f;  // Radius 0: everything but the centre takes the full strength
             else
-                s = falloffShape(distance / D, e);
+                s = shape[x];
             const float drop = amount * s * 255.0f;
             for (int c = 0; c < channels; c++) p[c] = clampSample(p[c] - drop);
         }

@@ -45,6 +45,8 @@ void applyDiscolor(const ImageMod& discolor, FlexImage<float>* image,
 // exponent e: 0 for d <= 0; with u = 1.05 d: 0.5 (2.1 d)^e below u = 0.5, 1 from u = 1, else
 // 1 - 0.5 (2 - 2u)^e; at most 1.
 float falloffShape(float d, float e);
+// falloffShape of n distances at once (the powers taken together; the same values).
+void falloffShapes(const float* d, float e, float* out, int n);
 
 // The centre of the content area (the picture inside its insets), in the image's own pixel
 // coordinates, and the content size. The centre is placed in whole-picture coordinates first, so
