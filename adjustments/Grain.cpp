@@ -6,6 +6,8 @@
 #include <cmath>
 #include <cstdint>
 
+#include "engine/PowerLanes.h"
+
 namespace {
 
 const char* const kNoiseDescription = "Apply noise to the image.";
@@ -234,13 +236,51 @@ void applyNoise(const ImageMod& noise, FlexImage<float>* image, const TileContex
 
     const Octaves& octaves = later ? kLaterOctaves : kFirstOctaves;
     constexpr int kRun = 64;
-    float sums[kRun];
+    float sums[kRun], power[kRun];
+    float sampleBase[kRun * 4], sampleExponent[kRun * 4];
     for (int y = 0; y < height; y++) {
         const float Y = fabsf(10000.0f + step * static_cast<float>(y + oy));
         float* p = image->data + static_cast<std::size_t>(y) * width * channels;
         for (int x0 = 0; x0 < width; x0 += kRun) {
             const int run = std::min(kRun, width - x0);
             noiseSums(table, octaves, B, step, static_cast<long long>(x0) + ox, Y, run, sums);
+            // The run's powers first, taken together: per pixel for the later versions, per
+            // sample (with the pixel's exponent) for the first.
+            float* q = p;
+            if (later) {
+                for (int i = 0; i < run; i++, q += channels) {
+                    const float v = pixelLuma(channels, q);
+                    const float g = 0.3947888f * sums[i];
+                    const float m = fabsf(v - 127.5f) / 127.5f;
+                    if (version == 2) {
+                        float b = 1.0f - m;
+                        power[i] = b > 0.0f ? b : 0.0f;
+                    } else {
+                        power[i] = fabsf(g);
+                    }
+                }
+                powfArray(power, version == 2 ? 0.34f : 1.35f, power, run);
+            } else {
+                for (int i = 0; i < run; i++, q += channels) {
+                    const float v = pixelLuma(channels, q);
+                    const float n = sums[i];
+                    const float g = n < -1.0f ? -1.0f : (n > 1.0f ? 1.0f : n);
+                    const float qq = (255.0f - v) / 255.0f;
+                    const float f = 0.3f + 0.7f * (qq * qq);
+                    const float t = a14 * g * f;
+                    const float e = (1.0f + t >= 1.0f) ? 1.0f - t : 1.0f / (1.0f + t);
+                    for (int c = 0; c < channels && c < 4; c++) {
+                        const float s = q[c] / 255.0f;
+                        sampleBase[i * 4 + c] = s > 0.0f ? s : 0.0f;
+                        sampleExponent[i * 4 + c] = e;
+                    }
+                    for (int c = channels; c < 4; c++) {
+                        sampleBase[i * 4 + c] = 1.0f;
+                        sampleExponent[i * 4 + c] = 1.0f;
+                    }
+                }
+                if (channels <= 4) powfArray(sampleBase, sampleExponent, sampleBase, run * 4);
+            }
             for (int i = 0; i < run; i++, p += channels) {
                 const float v = pixelLuma(channels, p);
                 const float n = sums[i];
@@ -251,20 +291,21 @@ void applyNoise(const ImageMod& noise, FlexImage<float>* image, const TileContex
                     if (version == 2) {
                         if (g < -1.0f) g = -1.0f;
                         if (g > 1.0f) g = 1.0f;
-                        float b = 1.0f - m;
-                        w = powf(b > 0.0f ? b : 0.0f, 0.34f);
+                        w = power[i];
                     } else {
-                        const float mag = powf(fabsf(g), 1.35f);
+                        const float mag = power[i];
                         g = g < 0.0f ? -mag : (g > 0.0f ? mag : 0.0f);
                         float b = 1.0f - 0.7f * m;
                         w = sqrtf(b > 0.0f ? b : 0.0f);
                     }
                     const float d = a2 * 255.0f * g * w;
                     for (int c = 0; c < channels; c++) p[c] = clampSample(p[c] + d);
+                } else if (channels <= 4) {
+                    for (int c = 0; c < channels; c++) p[c] = 255.0f * sampleBase[i * 4 + c];
                 } else {
                     const float g = n < -1.0f ? -1.0f : (n > 1.0f ? 1.0f : n);
-                    const float q = (255.0f - v) / 255.0f;
-                    const float f = 0.3f + 0.7f * (q * q);
+                    const float qq = (255.0f - v) / 255.0f;
+                    const float f = 0.3f + 0.7f * (qq * qq);
                     const float t = a14 * g * f;
                     const float e = (1.0f + t >= 1.0f) ? 1.0f - t : 1.0f / (1.0f + t);
                     for (int c = 0; c < channels; c++) {
