@@ -63,9 +63,13 @@ VV_LANES inline int powLanes4(__m128 x, __m128 y, __m128* result) {
     const __m128i top = _mm_and_si128(tmp, _mm_set1_epi32(static_cast<int>(0xff800000u)));
     const __m128i iz = _mm_sub_epi32(ix, top);
     const __m128i k = _mm_srai_epi32(top, 23);
-    const __m128i i2 = _mm_add_epi32(i, i);
-    const __m256d invc = _mm256_i32gather_pd(&kLog2Table[0].invc, i2, 8);
-    const __m256d logc = _mm256_i32gather_pd(&kLog2Table[0].logc, i2, 8);
+    // Four table reads by index (plain loads: faster than a gather on many processors).
+    alignas(16) int index[4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(index), i);
+    const __m256d invc = _mm256_setr_pd(kLog2Table[index[0]].invc, kLog2Table[index[1]].invc,
+                                        kLog2Table[index[2]].invc, kLog2Table[index[3]].invc);
+    const __m256d logc = _mm256_setr_pd(kLog2Table[index[0]].logc, kLog2Table[index[1]].logc,
+                                        kLog2Table[index[2]].logc, kLog2Table[index[3]].logc);
     const __m256d z = _mm256_cvtps_pd(_mm_castsi128_ps(iz));
     const __m256d r = _mm256_fmsub_pd(z, invc, _mm256_set1_pd(1.0));
     const __m256d y0 = _mm256_add_pd(logc, _mm256_cvtepi32_pd(k));
@@ -93,8 +97,10 @@ VV_LANES inline int powLanes4(__m128 x, __m128 y, __m128* result) {
     const __m256i ki = _mm256_castpd_si256(kd);
     kd = _mm256_sub_pd(kd, shift);
     const __m256d rr = _mm256_sub_pd(ylogx, kd);
-    __m256i t = _mm256_i64gather_epi64(reinterpret_cast<const long long*>(kExp2Table),
-                                       _mm256_and_si256(ki, _mm256_set1_epi64x(31)), 8);
+    alignas(32) uint64_t step[4];
+    _mm256_store_si256(reinterpret_cast<__m256i*>(step), _mm256_and_si256(ki, _mm256_set1_epi64x(31)));
+    __m256i t = _mm256_setr_epi64x(static_cast<long long>(kExp2Table[step[0]]), static_cast<long long>(kExp2Table[step[1]]),
+                                   static_cast<long long>(kExp2Table[step[2]]), static_cast<long long>(kExp2Table[step[3]]));
     t = _mm256_add_epi64(t, _mm256_slli_epi64(ki, 52 - 5));
     const __m256d s = _mm256_castsi256_pd(t);
     const __m256d zz = _mm256_fmadd_pd(_mm256_set1_pd(kExp2Poly[0]), rr, _mm256_set1_pd(kExp2Poly[1]));
