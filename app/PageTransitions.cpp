@@ -6,6 +6,7 @@
 
 #include "app/FilterPreviewPage.h"
 #include "app/MainInterfacePage.h"
+#include "app/MainInterfacePositioner.h"
 #include "app/MainMenuPage.h"
 #include "app/PVWorldManager.h"
 #include "platform/core/SystemFunctionsHelper.h"
@@ -14,25 +15,40 @@
 // --- What the machine asks of the main page and its positioner. ---
 namespace {
 
+MainInterfacePositioner* positionerOf(PVWorldManager& w) {
+    return w.mainInterfacePage != nullptr ? w.mainInterfacePage->positioner : nullptr;
+}
+
 bool mainPageBusy(PVWorldManager& w) { return w.mainInterfacePage != nullptr && w.mainInterfacePage->isBusy(); }
 
 bool chooserBusy(PVWorldManager& w) { return w.filterPreviewPage != nullptr && w.filterPreviewPage->isBusy(); }
 
 bool menuIsOpen(PVWorldManager& w) {
-    for (int i = 0; i < w.updateList.numThings; i++)
-        if (w.updateList.theArray[i] == (WorldObjectPage*)w.mainMenuPage) return true;
-    return false;
+    MainInterfacePositioner* p = positionerOf(w);
+    return p != nullptr && p->menuOpen;
 }
 
-// The whole main page slides 480 x scale pixels to the left (kind 9) or back (kind 10).
-void startMenuSlide(PVWorldManager& w, int kind) { (void)w; (void)kind; }
+// The whole main page slides 480 x scale pixels to the left (kind 9) or back (kind 10), without a
+// new layout.
+void startMenuSlide(PVWorldManager& w, int kind) {
+    if (MainInterfacePositioner* p = positionerOf(w)) p->startTransition(kind, 0.23f);
+}
 
-// The picture and the welcome panel slide out or in by a screen width (kinds 1 to 4).
-void startPictureSlide(PVWorldManager& w, int kind, int direction) { (void)w; (void)kind; (void)direction; }
+// The picture and the welcome panel slide out (kinds 2, 4) or in (3, 1) by a screen width, from a
+// fresh layout.
+void startPictureSlide(PVWorldManager& w, int kind) {
+    if (MainInterfacePositioner* p = positionerOf(w)) {
+        p->layout();
+        p->startTransition(kind, 0.29f);
+    }
+}
 
-// The slider and the bottom bar slide down out of sight for the crop editor (kind 12), which
-// opens when the slide has ended.
-void startCropSlide(PVWorldManager& w) { (void)w; }
+// The slider and the bottom bar slide down out of sight (kind 12, without a new layout); the
+// crop editor opens when the slide has ended.
+void startCropSlide(PVWorldManager& w) {
+    if (w.mainInterfacePage != nullptr) w.mainInterfacePage->pendingAction = 2;
+    if (MainInterfacePositioner* p = positionerOf(w)) p->startTransition(12, 0.23f);
+}
 
 void setPages(GrowArray<WorldObjectPage*>& list, std::initializer_list<WorldObjectPage*> pages) {
     list.freeArray();
@@ -72,11 +88,11 @@ void PVWorldManager::postUpdate(float dt) {
         transitionState = 22;
         break;
     case 11:
-        startPictureSlide(*this, 2, -1);
+        startPictureSlide(*this, 2);
         transitionState = 23;
         break;
     case 12:
-        startPictureSlide(*this, 4, 1);
+        startPictureSlide(*this, 4);
         transitionState = 24;
         break;
     case 13:
@@ -116,8 +132,18 @@ void PVWorldManager::postUpdate(float dt) {
         }
         break;
     case 20:
+        if (!chooserBusy(*this)) transitionState = 0;
+        break;
     case 21:
-        if (transitionState == 20 ? !chooserBusy(*this) : !mainPageBusy(*this)) transitionState = 0;
+        if (!mainPageBusy(*this)) {
+            // A layout during the slide (a photo arriving) ends it before the menu opened: the main
+            // page covers the menu again, so the menu must not stay in the lists taking touches.
+            if (!menuIsOpen(*this)) {
+                setPages(drawList, {mainPage});
+                setPages(updateList, {mainPage});
+            }
+            transitionState = 0;
+        }
         break;
     case 22:
         if (!mainPageBusy(*this)) {
@@ -130,7 +156,7 @@ void PVWorldManager::postUpdate(float dt) {
     case 24:
         if (!mainPageBusy(*this)) {
             refreshMainPage();
-            startPictureSlide(*this, transitionState == 23 ? 3 : 1, transitionState == 23 ? 1 : -1);
+            startPictureSlide(*this, transitionState == 23 ? 3 : 1);
             transitionState = 0;
         }
         break;

@@ -5,6 +5,7 @@
 
 #include "app/FilterPreviewPage.h"
 #include "app/MainInterfacePage.h"
+#include "app/MainInterfacePositioner.h"
 #include "app/MainMenuPage.h"
 #include "chooser_support.h"
 #include "scene/SpriteButton.h"
@@ -150,6 +151,114 @@ TEST_F(TransitionTest, OnlyTheShownPageTakesTouches) {
     tap(mx, my);
     frames(5);
     EXPECT_EQ(platform.dialogs.numThings, 0);
+}
+
+TEST_F(TransitionTest, TheMenuSlidesTheMainPageAsideByItsScaledWidth) {
+    struct Case {
+        int w, h;
+        float scale;
+    } cases[] = {{640, 960, 1.0f}, {320, 480, 0.5f}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.w);
+        useStyles({});
+        open(c.w, c.h, c.scale);
+        MainInterfacePositioner& pos = *world->mainInterfacePage->positioner;
+        const float offset = -480 * c.scale;
+        world->transitionState = 9;
+        frame();
+        EXPECT_EQ(world->transitionState, 21);
+        EXPECT_EQ(pos.kind, 9);
+        PositionerPoint* homes[] = {&pos.pictureHome, &pos.topBarHome, &pos.backgroundHome, &pos.labelHome,
+                                    &pos.sliderHome, &pos.bottomBarHome, &pos.introHome};
+        PositionerPoint* fars[] = {&pos.pictureFar, &pos.topBarFar, &pos.backgroundFar, &pos.labelFar,
+                                   &pos.sliderFar, &pos.bottomBarFar, &pos.introFar};
+        for (int i = 0; i < 7; i++) {
+            EXPECT_FLOAT_EQ(fars[i]->x, homes[i]->x + offset) << i;
+            EXPECT_FLOAT_EQ(fars[i]->y, homes[i]->y) << i;
+        }
+        EXPECT_FALSE(pos.menuOpen);
+        ASSERT_TRUE(settle());
+        EXPECT_TRUE(pos.menuOpen);
+        EXPECT_EQ(lists(), "NM/NM");
+
+        // Closing: the menu stays drawn under the sliding page but takes no touches.
+        world->transitionState = 10;
+        frame();
+        EXPECT_EQ(world->transitionState, 22);
+        EXPECT_EQ(pos.kind, 10);
+        EXPECT_FALSE(pos.menuOpen);
+        EXPECT_EQ(lists(), "NM/M");
+        SpriteButton* b = world->mainMenuPage->saveStyleButton;
+        press(b->x + 40, b->y + 40);
+        frames(5);
+        release();
+        EXPECT_EQ(platform.lastDialog("MainMenuSaveStyleName"), nullptr);
+        ASSERT_TRUE(settle());
+        EXPECT_EQ(lists(), "M/M");
+        stop();
+        TearDown();
+        SetUp();
+    }
+}
+
+TEST_F(TransitionTest, StyleSwipesAndTheCropEntryStartTheirSlides) {
+    useStyles({});
+    open(640, 1136, 1.0f);
+    MainInterfacePositioner& pos = *world->mainInterfacePage->positioner;
+    world->transitionState = 11;
+    frame();
+    EXPECT_EQ(world->transitionState, 23);
+    EXPECT_EQ(pos.kind, 2);
+    EXPECT_FLOAT_EQ(pos.pictureFar.x, pos.pictureHome.x - 640);
+    EXPECT_FLOAT_EQ(pos.introFar.x, pos.introHome.x - 640);
+    EXPECT_FLOAT_EQ(pos.sliderFar.x, pos.sliderHome.x);
+    while (world->transitionState == 23) frame();
+    EXPECT_EQ(world->transitionState, 0);
+    EXPECT_EQ(pos.kind, 3);  // the new picture comes in from the right
+    EXPECT_FLOAT_EQ(pos.pictureFar.x, pos.pictureHome.x + 640);
+    ASSERT_TRUE(settle());
+    frames(30);
+    EXPECT_EQ(pos.kind, 0);
+
+    world->transitionState = 12;
+    frame();
+    EXPECT_EQ(pos.kind, 4);
+    EXPECT_FLOAT_EQ(pos.pictureFar.x, pos.pictureHome.x + 640);
+    while (world->transitionState == 24) frame();
+    EXPECT_EQ(pos.kind, 1);
+    EXPECT_FLOAT_EQ(pos.pictureFar.x, pos.pictureHome.x - 640);
+    frames(30);
+
+    // The crop entry: once the chooser has gone, the slider and the bottom bar slide down.
+    run(8);
+    world->transitionState = 2;
+    for (int i = 0; i < 60 && world->transitionState != 0; i++) frame();
+    EXPECT_EQ(pos.kind, 12);
+    const float d = (float)(int)(1136 - pos.sliderHome.y);
+    EXPECT_FLOAT_EQ(pos.sliderFar.y, pos.sliderHome.y + d);
+    EXPECT_FLOAT_EQ(pos.bottomBarFar.y, pos.bottomBarHome.y + d);
+    EXPECT_EQ(world->mainInterfacePage->pendingAction, 2);
+    EXPECT_EQ(lists(), "M/M");
+}
+
+TEST_F(TransitionTest, APhotoArrivingWhileTheMenuOpensLeavesNoHiddenMenu) {
+    useStyles({});
+    open(640, 960, 1.0f);
+    world->transitionState = 9;
+    frames(3);
+    ASSERT_EQ(world->mainInterfacePage->positioner->kind, 9);
+    FlexImage<unsigned char>* photo = new FlexImage<unsigned char>(120, 90, 3);
+    for (std::size_t i = 0; i < photo->sampleCount(); i++) photo->data[i] = (unsigned char)(i * 7);
+    world->imageLoaded(photo);  // lays the main page out: the slide ends at once, the menu closed
+    ASSERT_TRUE(settle());
+    frames(5);
+    EXPECT_FALSE(world->mainInterfacePage->positioner->menuOpen);
+    EXPECT_EQ(lists(), "M/M");
+    SpriteButton* b = world->mainMenuPage->helpButton;
+    tap(b->x + 300, b->y + 40);
+    frames(5);
+    EXPECT_EQ(platform.openedURLs.numThings, 0);
+    EXPECT_EQ(platform.countTitled("Connection Unavailable"), 0);
 }
 
 // Pages that note when they are drawn.
