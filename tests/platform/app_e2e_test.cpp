@@ -176,6 +176,38 @@ TEST(ProgramEndToEnd, SavesAt1200pxFromTheMenuWithTheMetadataKept) {
     EXPECT_GT(diff / (n * 3.0), 4.0);  // styled, not a plain resize
 }
 
+// A window made smaller while the program runs: the pages are laid out for the new size, so the
+// bottom bar sits at the new bottom edge (in the old layout the photo was there).
+TEST(ProgramEndToEnd, AResizedWindowRelaysThePages) {
+    ProgramRun run;
+    RunResult r = run.run({"--dialogs", "script", "--frames", "120", "--input", "30 resize 480 720", "--screenshot",
+                           run.root / "shot.png", rotatedTestPhoto()});
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    std::unique_ptr<FlexImage<unsigned char>> shot(decodePhotoFile(run.root / "shot.png"));
+    ASSERT_TRUE(shot);
+    ASSERT_EQ(shot->width, 480);
+    ASSERT_EQ(shot->height, 720);
+    auto band = [&](int y0, int y1, double& mean, double& deviation) {
+        double sum = 0, squares = 0;
+        int n = 0;
+        for (int y = y0; y < y1; y++)
+            for (int x = 0; x < 480; x++) {
+                double v = shot->data[(y * 480 + x) * 3 + 1];
+                sum += v;
+                squares += v * v;
+                n++;
+            }
+        mean = sum / n;
+        deviation = std::sqrt(squares / n - mean * mean);
+    };
+    double mean, deviation;
+    band(706, 718, mean, deviation);  // the bottom bar: dark and even
+    EXPECT_LT(mean, 50);
+    EXPECT_LT(deviation, 5);
+    band(240, 480, mean, deviation);  // the photo in the middle
+    EXPECT_GT(deviation, 20);
+}
+
 TEST(ProgramEndToEnd, AnUndecodablePhotoGivesAnAlert) {
     ProgramRun run;
     writeFile(run.root / "broken.jpg", "\xFF\xD8\xFF\xE0 not really a JPEG");
