@@ -9,6 +9,9 @@
 
 namespace {
 
+// Pixels per run of the conversions between 3-channel tiles and 4-channel pictures.
+constexpr int kRunPixels = 512;
+
 // count samples from bytes to floats (the same values).
 void bytesToFloats(const unsigned char* __restrict in, float* __restrict out, int count) {
     int k = 0;
@@ -199,6 +202,19 @@ void TileGrid::fillTile(int index, FlexImage<float>* tile, TileContext* context)
                 const unsigned char* in = image->data + at;
                 if (tc == pc) {
                     bytesToFloats(in, out, count * tc);
+                } else if (tc == 3 && pc == 4) {
+                    // The colour bytes of a run gathered, then converted in one vector pass.
+                    unsigned char colours[3 * kRunPixels];
+                    for (int x0r = 0; x0r < count; x0r += kRunPixels) {
+                        const int run = std::min(kRunPixels, count - x0r);
+                        const unsigned char* q = in + static_cast<size_t>(x0r) * 4;
+                        for (int x = 0; x < run; x++) {
+                            colours[x * 3] = q[x * 4];
+                            colours[x * 3 + 1] = q[x * 4 + 1];
+                            colours[x * 3 + 2] = q[x * 4 + 2];
+                        }
+                        bytesToFloats(colours, out + static_cast<size_t>(x0r) * 3, run * 3);
+                    }
                 } else {
                     for (int x = 0; x < count; x++)
                         for (int k = 0; k < n; k++) out[x * tc + k] = static_cast<float>(in[x * pc + k]);
@@ -282,6 +298,19 @@ void copyTileToImage(FlexImage<unsigned char>* picture, const FlexImage<float>* 
         const int count = xEnd - xFirst;
         if (tc == pc) {
             floatsToBytes(in, out, count * tc);
+        } else if (tc == 3 && pc == 4) {
+            // A run converted in one vector pass, then its colour bytes put in place (alpha kept).
+            unsigned char colours[3 * kRunPixels];
+            for (int x0r = 0; x0r < count; x0r += kRunPixels) {
+                const int run = std::min(kRunPixels, count - x0r);
+                floatsToBytes(in + static_cast<size_t>(x0r) * 3, colours, run * 3);
+                unsigned char* q = out + static_cast<size_t>(x0r) * 4;
+                for (int x = 0; x < run; x++) {
+                    q[x * 4] = colours[x * 3];
+                    q[x * 4 + 1] = colours[x * 3 + 1];
+                    q[x * 4 + 2] = colours[x * 3 + 2];
+                }
+            }
         } else {
             for (int x = 0; x < count; x++)
                 for (int k = 0; k < n; k++) out[x * pc + k] = saturateSampleToByte(in[x * tc + k]);
