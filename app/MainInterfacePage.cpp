@@ -463,10 +463,18 @@ void MainInterfacePage::dragCrop(bool wentDownNow) {
     const float W = previewSprite->width * previewSprite->scale;
     const float H = previewSprite->height * previewSprite->scale;
     if (W <= 0 || H <= 0) return;
-    if (grabbedEdges[0]) crop.left = cropAtDragStart.left + dx / W;
-    if (grabbedEdges[1]) crop.right = cropAtDragStart.right - dx / W;
-    if (grabbedEdges[2]) crop.top = cropAtDragStart.top + dy / H;
-    if (grabbedEdges[3]) crop.bottom = cropAtDragStart.bottom - dy / H;
+    float fx = dx / W, fy = dy / H;
+    if (grabbedEdges[0] && grabbedEdges[1] && grabbedEdges[2] && grabbedEdges[3]) {
+        // The whole rectangle moves: it stops at the picture's edges and keeps its size (clamping
+        // each edge on its own would shrink it against an edge).
+        const CropFractions& s = cropAtDragStart;
+        fx = fx < -s.left ? -s.left : (fx > s.right ? s.right : fx);
+        fy = fy < -s.top ? -s.top : (fy > s.bottom ? s.bottom : fy);
+    }
+    if (grabbedEdges[0]) crop.left = cropAtDragStart.left + fx;
+    if (grabbedEdges[1]) crop.right = cropAtDragStart.right - fx;
+    if (grabbedEdges[2]) crop.top = cropAtDragStart.top + fy;
+    if (grabbedEdges[3]) crop.bottom = cropAtDragStart.bottom - fy;
     const float m = 30 / W;
     auto limit = [m](float& f, float opposite) {
         if (f < 0)

@@ -91,6 +91,8 @@ public:
     int previewAreaWidth = 10, previewAreaHeight = 10;
     ImageModBorder* lastBorder = nullptr;  // compared only, never dereferenced
 
+    // The image previewSprite shows now (one of the page's images).
+    const FlexImage<unsigned char>* shownImage = nullptr;
     // Records for tests: every full render started (its tag), every full result shown.
     GrowArray<int> fullRendersStarted;
     GrowArray<int> fullResultsShown;
@@ -133,6 +135,7 @@ public:
     ImageModBorder* effectiveBorder();
 
 private:
+    void showPicture(const FlexImage<unsigned char>& image);
     void updateControls();
     void dragCrop(bool wentDown);
     void placeBubble();

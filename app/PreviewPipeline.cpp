@@ -35,6 +35,11 @@ void ensureSize(FlexImage<unsigned char>*& image, int w, int h, int c) {
 
 }  // namespace
 
+void MainInterfacePage::showPicture(const FlexImage<unsigned char>& image) {
+    previewSprite->setImage(image);
+    shownImage = &image;
+}
+
 ImageModBorder* MainInterfacePage::effectiveBorder() { return world->effectiveBorder(); }
 
 void MainInterfacePage::cancelFullRender() {
@@ -146,7 +151,7 @@ void MainInterfacePage::refreshFromMaster() {
         originalImageThumb = new FlexImage<unsigned char>(10, 10, 3);
         border->renderGeometry(*thumbMaster, *originalImageThumb, (float)boxW, (float)boxH, nullptr, 0, 0);
     }
-    previewSprite->setImage(*originalImageThumb);
+    showPicture(*originalImageThumb);
     const float cs = world->contentScale;
     previewFrame->setSize((int)(40 * cs + previewSprite->width * previewSprite->scale),
                           (int)(40 * cs + previewSprite->height * previewSprite->scale));
@@ -173,7 +178,7 @@ void MainInterfacePage::requestPreview() {
     chain.freeArray();
 
     fitImageInto(*displayImage, *halfPreviewImage);
-    previewSprite->setImage(*displayImage);
+    showPicture(*displayImage);
     previewTag = std::rand() % 1000000;
     previewCountdown = 0.1f;
 
@@ -207,7 +212,7 @@ void MainInterfacePage::drawPreview() {
     if (fullRenderer->takeResult(&tag)) {
         if (tag == previewTag && fullPreviewImage != nullptr) {
             previewTag = -1;
-            previewSprite->setImage(*fullPreviewImage);
+            showPicture(*fullPreviewImage);
             fullResultsShown.push(tag);
         }
     }
