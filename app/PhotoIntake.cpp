@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "app/MainInterfacePage.h"
+#include "app/MainInterfacePositioner.h"
 #include "app/PVWorldManager.h"
 #include "engine/ImageModderMulti.h"
 #include "platform/core/SystemFunctionsHelper.h"
@@ -33,11 +34,19 @@ void PVWorldManager::imageLoaded(FlexImage<unsigned char>* photo) {
     showActivityIndicator();
     if (sourcePhoto != photo) delete sourcePhoto;  // its samples, metadata and name with it
     sourcePhoto = photo;
+    // The new photo's layout ends a running slide at once. A menu that was sliding open then never
+    // counts as open, and would stay in the page lists under the main page: it is closed like an
+    // open one.
+    const bool menuOpening = mainInterfacePage && mainInterfacePage->positioner &&
+                             mainInterfacePage->positioner->kind == 9;
     // The page builds its preview masters and renders the half-size preview in this call.
     if (mainInterfacePage) mainInterfacePage->setPhoto(sourcePhoto, true);
     // Hidden from a worker, so the indicator goes only after the hand-over.
     startThreadObject(new ThreadObject(hideActivityIndicator, nullptr, nullptr, 0.5f));
-    closeMenu();
+    if (menuOpening)
+        transitionState = 10;
+    else
+        closeMenu();
 }
 
 FlexImage<unsigned char>* PVWorldManager::renderFinalImage(int size) {
@@ -45,8 +54,7 @@ FlexImage<unsigned char>* PVWorldManager::renderFinalImage(int size) {
 }
 
 CropFractions mainPageCrop(PVWorldManager& world) {
-    (void)world;
-    return CropFractions();
+    return world.mainInterfacePage ? world.mainInterfacePage->crop : CropFractions();
 }
 
 bool savePhotoAtSize(PVWorldManager& world, int size) {
