@@ -255,12 +255,23 @@ int main(int argc, char** argv) {
     if (threads > 0) setTilePoolThreads(threads);
     ImageModderMulti renderer(false, false, tileSize, 0.9f);
     FlexImage<unsigned char>* picture = nullptr;
+    FlexImageMetadata* metadata = nullptr;
+    int inputWidth = input.width, inputHeight = input.height;
     double best = 0.0;
     for (int r = 0; r < repeat; r++) {
         delete picture;
         start = Clock::now();
         picture = renderFinalCanvas(input, dynamic_cast<ImageModBorder*>(border), saveSize, nullptr);
         const double geometryMs = millisecondsSince(start);
+        // The photo's pixels are not needed after the last canvas, as in a save: free them
+        // before the chain runs (the metadata stays for the file).
+        if (r == repeat - 1) {
+            inputWidth = input.width;
+            inputHeight = input.height;
+            metadata = input.metadata;
+            input.metadata = nullptr;
+            input.resize(0, 0, input.channels);
+        }
         renderer.render(chain, picture, -1, 0);
         const double ms = millisecondsSince(start);
         best = r == 0 ? ms : std::min(best, ms);
@@ -268,7 +279,7 @@ int main(int argc, char** argv) {
         std::printf("\nrender %d: %.2f ms (geometry %.2f ms, chain %.2f ms, %.1f MP/s)\n", r + 1, ms, geometryMs,
                     ms - geometryMs, ms > 0.0 ? megapixels / (ms / 1000.0) : 0.0);
     }
-    std::printf("%dx%d -> %dx%d, %d mods, tile %d, %d threads: best %.2f ms\n", input.width, input.height,
+    std::printf("%dx%d -> %dx%d, %d mods, tile %d, %d threads: best %.2f ms\n", inputWidth, inputHeight,
                 picture->width, picture->height, chain.numThings, tileSize, tilePoolThreads(), best);
 
     // The canvas has an opaque alpha channel: a PNG gets the three colour channels.
@@ -288,10 +299,10 @@ int main(int argc, char** argv) {
     double metadataMs = 0.0;
     bool metadataWritten = false;
 #ifdef VV_HAVE_PHOTO_LIBRARY
-    if (saved && kind == OutputKind::Jpeg && input.metadata != nullptr) {
+    if (saved && kind == OutputKind::Jpeg && metadata != nullptr) {
         start = Clock::now();
         std::string why;
-        metadataWritten = writePhotoMetadata(outputPath, input.metadata, picture->width, picture->height, &why);
+        metadataWritten = writePhotoMetadata(outputPath, metadata, picture->width, picture->height, &why);
         metadataMs = millisecondsSince(start);
         if (!metadataWritten) std::fprintf(stderr, "vv-render: warning: metadata not written: %s\n", why.c_str());
     }
@@ -299,6 +310,7 @@ int main(int argc, char** argv) {
     std::printf("phases: decode %.2f ms, render %.2f ms, encode %.2f ms, metadata %.2f ms%s\n", decodeMs, best,
                 encodeMs, metadataMs, metadataWritten ? "" : " (none written)");
     delete picture;
+    delete metadata;
     delete ownedBorder;
     deleteModList(mods);
     if (!saved) {
