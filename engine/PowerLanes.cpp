@@ -39,10 +39,6 @@ constexpr uint32_t kLogOffset = 0x3f330000u;
 
 #define VV_LANES __attribute__((target("avx2,fma")))
 
-// The gathers' unused source operand trips a false warning in the compiler's own header.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
-
 // Four powers; the lanes whose arguments leave the plain range are flagged in the returned mask
 // (bit l for lane l) and must be computed with powf.
 VV_LANES inline int powLanes4(__m128 x, __m128 y, __m128* result) {
@@ -133,8 +129,6 @@ VV_LANES void powLanesArray(const float* x, const float* y, float yAll, bool one
     _mm256_zeroupper();
     for (; i < n; i++) out[i] = powf(x[i], oneY ? yAll : y[i]);
 }
-
-#pragma GCC diagnostic pop
 
 // The lanes against powf on arguments of every range the kernels use and beyond.
 bool lanesMatchPowf() {
