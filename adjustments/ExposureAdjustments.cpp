@@ -2,7 +2,34 @@
 
 #include <cmath>
 
+#include "engine/PowerLanes.h"
+
 namespace {
+
+// s[i] = 255 p or, mirrored, 255 - 255 p, with p = powf(base(s[i]), e): the bases of a run of
+// samples first, then their powers together.
+template <class Base>
+void powerPass(float* s, int n, float e, bool mirrored, Base base) {
+    constexpr int kRun = 256;
+    float p[kRun];
+    for (int start = 0; start < n; start += kRun) {
+        const int run = n - start < kRun ? n - start : kRun;
+        float* r = s + start;
+        for (int i = 0; i < run; i++) p[i] = base(r[i]);
+        powfArray(p, e, p, run);
+        if (mirrored)
+            for (int i = 0; i < run; i++) r[i] = 255.0f - 255.0f * p[i];
+        else
+            for (int i = 0; i < run; i++) r[i] = 255.0f * p[i];
+    }
+}
+
+// The bases of the curves: the sample held below 254.95 or above 0.05, on the 0..1 scale, from
+// the bottom or from the top.
+inline float heldBelowTop(float c) { return (c >= 254.95f ? 254.95f : c) * kInv255; }
+inline float heldAboveBottomFromTop(float c) { return (255.0f - (c <= 0.05f ? 0.05f : c)) * kInv255; }
+inline float heldAboveBottom(float c) { return (c <= 0.05f ? 0.05f : c) * kInv255; }
+inline float heldBelowTopFromTop(float c) { return (255.0f - (c >= 254.95f ? 254.95f : c)) * kInv255; }
 
 const char* const kExposureDescription = "Adjust exposure, which affects the brightness of an image.";
 
@@ -10,21 +37,10 @@ const char* const kExposureDescription = "Adjust exposure, which affects the bri
 void standardExposure(FlexImage<float>* image, float a) {
     int n = pixelCount(*image) * image->channels;
     float* s = image->data;
-    if (a < 1.0f) {
-        float e = 1.0f / a;
-        for (int i = 0; i < n; i++) {
-            float c = s[i];
-            if (c >= 254.95f) c = 254.95f;
-            s[i] = 255.0f * powf(c * kInv255, e);
-        }
-    } else {
-        float e = 1.0f / (2.0f - a);
-        for (int i = 0; i < n; i++) {
-            float c = s[i];
-            if (c <= 0.05f) c = 0.05f;
-            s[i] = 255.0f - 255.0f * powf((255.0f - c) * kInv255, e);
-        }
-    }
+    if (a < 1.0f)
+        powerPass(s, n, 1.0f / a, false, heldBelowTop);
+    else
+        powerPass(s, n, 1.0f / (2.0f - a), true, heldAboveBottomFromTop);
 }
 
 // Adds "Amount" 0..2 (both clamps), shown scaled as 0..100, with the preview value 1.5.
@@ -66,21 +82,10 @@ void applyExposure(const ModVariables& variables, FlexImage<float>* image) {
     }
     int n = pixelCount(*image) * image->channels;
     float* s = image->data;
-    if (a > 1.0f) {
-        float e = 2.0f - a;
-        for (int i = 0; i < n; i++) {
-            float c = s[i];
-            if (c <= 0.05f) c = 0.05f;
-            s[i] = 255.0f * powf(c * kInv255, e);
-        }
-    } else {
-        float e = a;
-        for (int i = 0; i < n; i++) {
-            float c = s[i];
-            if (c >= 254.95f) c = 254.95f;
-            s[i] = 255.0f - 255.0f * powf((255.0f - c) * kInv255, e);
-        }
-    }
+    if (a > 1.0f)
+        powerPass(s, n, 2.0f - a, false, heldAboveBottom);
+    else
+        powerPass(s, n, a, true, heldBelowTopFromTop);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -114,7 +119,7 @@ void applyGamma(const ImageMod& mod, FlexImage<float>* image) {
     int n = pixelCount(*image) * image->channels;
     float* s = image->data;
     float e = a < 1.0f ? 1.0f / a : 2.0f - a;
-    for (int i = 0; i < n; i++) s[i] = 255.0f * powf(s[i] * kInv255, e);
+    powerPass(s, n, e, false, [](float c) { return c * kInv255; });
 }
 
 // ---------------------------------------------------------------------------------------------
