@@ -45,7 +45,10 @@ protected:
         usleep(300000);  // the dialog takes its focus
         runCommand({"xdotool", "windowfocus", "--sync", window}, env, 10);
         for (const std::string& step : then) {
-            if (step.compare(0, 5, "type ") == 0) {
+            usleep(200000);  // the dialog reacts to the previous key first
+            if (step == "pause") {
+                usleep(600000);
+            } else if (step.compare(0, 5, "type ") == 0) {
                 runCommand({"xdotool", "type", "--window", window, step.substr(5)}, env, 10);
             } else {
                 runCommand({"xdotool", "key", "--window", window, step}, env, 10);
@@ -123,4 +126,13 @@ TEST_F(ZenityBackend, ShutdownWithADialogUpEndsIt) {
     backend->shutdown();
     // The dialog's window is gone.
     EXPECT_NE(runCommand({"xdotool", "search", "--name", "^Still Open$"}, env, 10).exitCode, 0);
+}
+
+TEST_F(ZenityBackend, PhotoChooserHandsTheChosenFileToTheIntake) {
+    backend->pickImage(nullptr, 0);
+    // Typing a path in the chooser opens its location field.
+    act("Choose a photo", {"pause", "ctrl+l", "type " + rotatedTestPhoto(), "pause", "Return"});
+    ASSERT_TRUE(waitForLog("picked\t")) << readFile(folder / "log.txt");
+    EXPECT_NE(readFile(folder / "log.txt").find("picked\t" + rotatedTestPhoto()), std::string::npos)
+        << readFile(folder / "log.txt");
 }
