@@ -208,6 +208,36 @@ TEST(ProgramEndToEnd, AResizedWindowRelaysThePages) {
     EXPECT_GT(deviation, 20);
 }
 
+// The photo button (first in the bottom bar) asks for the source; the library's chooser returns a
+// file that is no picture: an alert, and the photo on screen stays.
+TEST(ProgramEndToEnd, APickedFileThatIsNoPhotoKeepsTheCurrentPhoto) {
+    ProgramRun run;
+    writeFile(run.root / "notes.jpg", "these are notes, not a photo");
+    RunResult r = run.run({"--dialogs", "script", "--dialog-script", "Load From Library;file:" + run.root / "notes.jpg",
+                           "--frames", "200", "--input", "60 tap 64 912", "--screenshot", run.root / "after.png",
+                           rotatedTestPhoto()});
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    std::string log = run.log();
+    EXPECT_NE(log.find("answer\tMainInterfacePhotoChoice\t1\tLoad From Library"), std::string::npos) << log;
+    EXPECT_NE(log.find("picked\t" + run.root / "notes.jpg"), std::string::npos) << log;
+    EXPECT_NE(log.find("dialog\talert\t\tCannot Open Photo"), std::string::npos) << log;
+
+    ProgramRun before;
+    ASSERT_EQ(before.run({"--dialogs", "script", "--frames", "200", "--screenshot", before.root / "shot.png",
+                          rotatedTestPhoto()})
+                  .exitCode,
+              0);
+    std::unique_ptr<FlexImage<unsigned char>> a(decodePhotoFile(run.root / "after.png"));
+    std::unique_ptr<FlexImage<unsigned char>> b(decodePhotoFile(before.root / "shot.png"));
+    ASSERT_TRUE(a && b);
+    double diff = 0;
+    int count = 0;
+    for (int y = 200; y < 700; y += 4)
+        for (int x = 120; x < 520; x += 4, count++)
+            for (int k = 0; k < 3; k++) diff += std::abs(a->data[(y * 640 + x) * 3 + k] - b->data[(y * 640 + x) * 3 + k]);
+    EXPECT_LT(diff / (3.0 * count), 2.0);  // the same photo shows
+}
+
 TEST(ProgramEndToEnd, AnUndecodablePhotoGivesAnAlert) {
     ProgramRun run;
     writeFile(run.root / "broken.jpg", "\xFF\xD8\xFF\xE0 not really a JPEG");
