@@ -33,12 +33,15 @@ GrowArray<GrowString> stringList(std::initializer_list<const char*> texts) {
 }  // namespace
 
 GrowString webServerPage(const char* path) {
-    const char* server = std::getenv("VV_WEB_SERVER");
-    const char* base = server != nullptr && server[0] != '\0' ? server : "https://www.vavivazir.com";
-    GrowString address;
-    int n = 0;
-    while (base[n] != '\0') n++;
+    GrowString setting;
+    if (hasUserDefault("WebServerAddress")) setting = userDefaultString("WebServerAddress");
+    const char* variable = std::getenv("VV_WEB_SERVER");
+    if (setting.length() == 0 && variable != nullptr) setting = variable;
+    if (setting.length() == 0) setting = "https://www.vavivazir.com";
+    const char* base = setting.c_str();
+    int n = setting.length();
     while (n > 0 && base[n - 1] == '/') n--;  // the paths bring their own "/"
+    GrowString address;
     for (int i = 0; i < n; i++) address.appendChar(base[i]);
     address.append(path);
     return address;

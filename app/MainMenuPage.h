@@ -50,5 +50,6 @@ private:
 };
 
 // The address of a page on the application's web server followed by path. The server is a
-// setting: $VV_WEB_SERVER when set, else the built-in address.
+// setting: the user default "WebServerAddress" when set, else $VV_WEB_SERVER, else the built-in
+// address.
 GrowString webServerPage(const char* path);

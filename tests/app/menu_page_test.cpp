@@ -255,6 +255,17 @@ TEST_F(MenuTest, EveryEntryRaisesItsDialogOrPage) {
     }
 }
 
+TEST_F(MenuTest, TheWebServerIsASetting) {
+    useStyles({});
+    open(640, 960, 1.0f);
+    setUserDefaultString("WebServerAddress", "http://127.0.0.1:8123//");
+    openMenu();
+    SpriteButton* b = menu().helpButton;
+    tap(centreX(b), centreY(b));
+    ASSERT_EQ(platform.openedURLs.numThings, 1);
+    EXPECT_STREQ(platform.openedURLs.theArray[0].c_str(), "http://127.0.0.1:8123/vavivazir/help_iphone_2_2");
+}
+
 TEST_F(MenuTest, AClosedMenuTakesNoTaps) {
     useStyles({});
     open(640, 960, 1.0f);
