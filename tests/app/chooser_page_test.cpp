@@ -316,6 +316,14 @@ TEST_F(ChooserTest, CropEntryAndOnlineLibraryLink) {
     ASSERT_GT(url.size(), path.size());
     EXPECT_EQ(url.substr(url.size() - path.size()), path);
     EXPECT_EQ(world->transitionState, 0);  // the chooser stays open
+
+    // The close button at the panel's corner closes it.
+    press(p.closeButton->x + 50, p.closeButton->y + 40);
+    frames(5);
+    release();
+    EXPECT_EQ(world->transitionState, 1);
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(p.slidePhase, 0);
 }
 
 TEST_F(ChooserTest, TouchesDuringTheSlideAreIgnored) {
