@@ -9,6 +9,7 @@
 #   VV_FUZZ_KEEP_CORPUS=1  go on from the corpus earlier runs in the build folder left (by default
 #                    each run starts from the seeds alone, so that its length stays bounded: every
 #                    file of a corpus is run once before the clock starts)
+#   VV_FUZZ_PARALLEL harnesses run at the same time (default: half the cores)
 #   VV_JOBS          build jobs (default: all cores)
 #
 # Seeds: generated pictures, style documents, addresses and defaults files (fuzz_make_seeds), the
@@ -55,16 +56,14 @@ fi
 export ASAN_OPTIONS="detect_leaks=1:allocator_may_return_null=1:${ASAN_OPTIONS:-}"
 export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1:${UBSAN_OPTIONS:-}"
 mkdir -p "$fuzzdir/artifacts" "$fuzzdir/logs"
-failed=()
-while read -r name seedset; do
-  [ -n "$name" ] || continue
-  if [ -n "$only" ] && [[ "$name" != *"$only"* ]]; then continue; fi
-  corpus="$fuzzdir/corpus/$name"
+
+# Runs one harness and reports it; the status goes to logs/NAME.status.
+run_harness() {
+  local name="$1" seedset="$2"
+  local corpus="$fuzzdir/corpus/$name" log="$fuzzdir/logs/$name.log" status start extra=()
   [ "${VV_FUZZ_KEEP_CORPUS:-0}" = 1 ] || rm -rf "$corpus"
   mkdir -p "$corpus"
-  extra=()
   [ -f "fuzz/$seedset.dict" ] && extra+=("-dict=$root/fuzz/$seedset.dict")
-  log="$fuzzdir/logs/$name.log"
   start=$(date +%s)
   # A picture may legitimately take up to about 2 GB (2^28 pixels of 16-bit RGBA), hence the limits.
   if "$fuzzdir/$name" "$corpus" "$seeds/$seedset" "${extra[@]}" \
@@ -74,16 +73,35 @@ while read -r name seedset; do
     status=ok
   else
     status=FAILED
-    failed+=("$name")
   fi
+  echo "$status" >"$fuzzdir/logs/$name.status"
+  local runs cov
   runs=$(grep -o 'stat::number_of_executed_units: *[0-9]*' "$log" | grep -o '[0-9]*$' || echo "?")
   cov=$(grep -o 'cov: [0-9]*' "$log" | tail -1 | grep -o '[0-9]*' || echo "?")
   echo "fuzz: $name $status after $(( $(date +%s) - start )) s, $runs runs, coverage $cov, corpus $(ls "$corpus" | wc -l) files (log $log)"
   if [ "$status" = FAILED ]; then
     grep -E "ERROR|SUMMARY|runtime error|Test unit written|==[0-9]+==" "$log" | head -20 || true
   fi
-done < "$fuzzdir/harnesses.txt"
+}
 
+# Harnesses run side by side, one per two cores (VV_FUZZ_PARALLEL to choose).
+parallel="${VV_FUZZ_PARALLEL:-$(( $(nproc) / 2 ))}"
+[ "$parallel" -ge 1 ] || parallel=1
+names=()
+while read -r name seedset; do
+  [ -n "$name" ] || continue
+  if [ -n "$only" ] && [[ "$name" != *"$only"* ]]; then continue; fi
+  names+=("$name")
+  rm -f "$fuzzdir/logs/$name.status"
+  while [ "$(jobs -rp | wc -l)" -ge "$parallel" ]; do wait -n || true; done
+  run_harness "$name" "$seedset" &
+done < "$fuzzdir/harnesses.txt"
+wait
+
+failed=()
+for name in "${names[@]}"; do
+  [ "$(cat "$fuzzdir/logs/$name.status" 2>/dev/null)" = ok ] || failed+=("$name")
+done
 if [ "${#failed[@]}" -gt 0 ]; then
   echo "fuzz: failures in ${failed[*]}" >&2
   exit 1
