@@ -96,6 +96,29 @@ TEST_F(MainPageScreenshotTest, PhotoAndControlsWhereThePositionerPutsThem) {
     const unsigned char* frameLeft = shot.at(x0 - 10, y0 + 200);
     EXPECT_FALSE(near(frameLeft, bg, 2));
 
+    // Dragging the slider shows the bubble with the tiny preview over the knob.
+    const float kx = p.slider->knob->x + p.slider->knob->width * 0.5f, ky = p.slider->knob->y + p.slider->knob->height * 0.5f;
+    press(kx, ky);
+    for (int i = 1; i <= 5; i++) moveTo(kx - 50 * i, ky);
+    for (int i = 0; i < 200 && p.tinyDisplayImage == nullptr; i++) frame(true);
+    frames(3, true);
+    gltest::Pixels bubble = shoot("main_page_slider.png");
+    EXPECT_TRUE(p.tinySprite->active);
+    // The bubble's picture is the tiny render (each of its pixels drawn 1:1, give or take one).
+    int tinyMatched = 0;
+    for (int j = 10; j < 140; j += 20)
+        for (int i = 10; i < 140; i += 20) {
+            const unsigned char* src = p.tinyDisplayImage->data + (j * 140 + i) * 4;
+            bool ok = false;
+            for (int dy = -1; dy <= 1 && !ok; dy++)
+                for (int dx = -1; dx <= 1 && !ok; dx++)
+                    ok = near(bubble.at((int)(p.tinySprite->x + 0.5f) + i + dx, (int)(p.tinySprite->y + 0.5f) + j + dy), src, 3);
+            tinyMatched += ok;
+        }
+    EXPECT_GE(tinyMatched, 45) << "of 49";
+    release();
+    ASSERT_TRUE(waitForFullPreview());
+
     // The crop editor over the whole photo, with its shades and lines.
     world->transitionState = 14;
     for (int i = 0; i < 60 && !p.cropMode; i++) frame(true);
