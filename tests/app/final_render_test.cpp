@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "AppTestSupport.h"
+#include "app/MainInterfacePage.h"
 #include "app/MainMenuPage.h"
 #include "app/PhotoIntake.h"
 #include "engine/ImageModderMulti.h"
@@ -220,6 +221,19 @@ TEST_F(FinalRenderTest, EqualsThePreviewChainAppliedAtFullSize) {
         EXPECT_EQ(std::memcmp(finalPicture->data, preview->data, n), 0);
         EXPECT_NE(std::memcmp(finalPicture->data, canvas->data, n), 0) << "the chain changed nothing";
     }
+}
+
+TEST_F(FinalRenderTest, TheWorldManagersFinalRenderUsesTheMainPagesCrop) {
+    startWithPhoto(1200, 1600);
+    useCheapStyle();
+    world->setBorder(world->noBorderChoice);
+    world->mainInterfacePage->crop = CropFractions{0.1f, 0.1f, 0.0f, 0.0f};
+    testing::internal::CaptureStdout();
+    Picture picture(world->renderFinalImage(800));
+    testing::internal::GetCapturedStdout();
+    ASSERT_TRUE(picture);
+    EXPECT_EQ(picture->width, 480);
+    EXPECT_EQ(picture->height, 800);
 }
 
 TEST_F(FinalRenderTest, NoPhotoGivesNoPicture) {
