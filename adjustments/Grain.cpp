@@ -59,19 +59,11 @@ inline float noiseAt(const float* table, float x, float y) {
     return top * (1.0f - sy) + bottom * sy;
 }
 
-// The octaves of a grain: the noise sum is n_0 + w_1 n_1 + w_2 n_2 ..., n_k the value noise at
-// (s_k X, s_k Y). The first octave has s = 1 and w = 1 (a product with 1 changes no float).
-struct Octaves {
-    int count;
-    float scale[4];
-    float weight[4];
-};
-
-constexpr Octaves kLaterOctaves = {4, {1.0f, 1.137f, 1.292769f, 1.4698782f}, {1.0f, 0.7f, 0.49f, 0.343f}};
-constexpr Octaves kFirstOctaves = {3, {1.0f, 1.33f, 1.7689f}, {1.0f, 0.6f, 0.36f}};
+constexpr NoiseOctaves kLaterOctaves = {4, {1.0f, 1.137f, 1.292769f, 1.4698782f}, {1.0f, 0.7f, 0.49f, 0.343f}};
+constexpr NoiseOctaves kFirstOctaves = {3, {1.0f, 1.33f, 1.7689f}, {1.0f, 0.6f, 0.36f}};
 
 // The pixels' noise sums of one row run: pixel i at X = |B + step (x0 + i)|, all at Y.
-void noiseSumsScalar(const float* table, const Octaves& o, float B, float step, long long x0, float Y, int count,
+void noiseSumsScalar(const float* table, const NoiseOctaves& o, float B, float step, long long x0, float Y, int count,
                      float* out) {
     for (int i = 0; i < count; i++) {
         const float X = fabsf(B + step * static_cast<float>(x0 + i));
@@ -110,7 +102,7 @@ VV_AVX2 inline __m256 ease8(const float* table, __m256 f) {
 // weights gathered from the table, every float step the scalar one in the same order (no fused
 // multiply-add), so each lane is bit for bit the scalar result. The parts that depend on Y only
 // are worked out once per run with the scalar code.
-VV_AVX2 void noiseSumsAvx2(const float* table, const Octaves& o, float B, float step,
+VV_AVX2 void noiseSumsAvx2(const float* table, const NoiseOctaves& o, float B, float step,
                                                    int x0, float Y, int count, float* out) {
     int iyK[4];
     float syK[4];
@@ -159,16 +151,23 @@ VV_AVX2 void noiseSumsAvx2(const float* table, const Octaves& o, float B, float 
     if (i < count) noiseSumsScalar(table, o, B, step, static_cast<long long>(x0) + i, Y, count - i, out + i);
 }
 
-void noiseSums(const float* table, const Octaves& o, float B, float step, long long x0, float Y, int count,
+void noiseSums(const float* table, const NoiseOctaves& o, float B, float step, long long x0, float Y, int count,
                float* out) {
+    // The lanes take pixel positions as 32-bit integers (converted to float exactly as the
+    // 64-bit ones are).
     static const bool avx2 = __builtin_cpu_supports("avx2");
-    if (avx2 && x0 >= 0 && x0 + count <= 2147483647LL)
+    if (avx2 && x0 >= -2147483647LL - 1 && x0 + count <= 2147483647LL)
         noiseSumsAvx2(table, o, B, step, static_cast<int>(x0), Y, count, out);
     else
         noiseSumsScalar(table, o, B, step, x0, Y, count, out);
 }
 
 }  // namespace
+
+void valueNoiseSums(const NoiseOctaves& octaves, float B, float step, long long x0, float Y, int count,
+                    float* out) {
+    noiseSums(cosineTable(), octaves, B, step, x0, Y, count, out);
+}
 
 int truncateToInt(double x) {
     if (!(x == x)) return 0;
@@ -234,7 +233,7 @@ void applyNoise(const ImageMod& noise, FlexImage<float>* image, const TileContex
     const float a2 = (A / 100.0f) * (A / 100.0f);
     const float a14 = powf(A / 100.0f, 1.4f);
 
-    const Octaves& octaves = later ? kLaterOctaves : kFirstOctaves;
+    const NoiseOctaves& octaves = later ? kLaterOctaves : kFirstOctaves;
     constexpr int kRun = 64;
     float sums[kRun], power[kRun];
     float sampleBase[kRun * 4], sampleExponent[kRun * 4];

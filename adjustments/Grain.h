@@ -26,3 +26,17 @@ float valueNoise(float x, float y);
 // The integer part of x (truncation toward zero), held to the int range; 0 for a value that is
 // not a number.
 int truncateToInt(double x);
+
+// Octaves of value noise summed: n(X, Y) + w1 n(s1 X, s1 Y) + ..., the first with scale 1 and
+// weight 1.
+struct NoiseOctaves {
+    int count;  // 1 to 4
+    float scale[4];
+    float weight[4];
+};
+
+// The octave sums of a run of pixels, n = valueNoise: for i < count, X = |B + step (x0 + i)|
+// and out[i] = the sum at (X, Y), summed in octave order. Computed several pixels at a time where
+// the processor can, with the bits of the one-pixel formula.
+void valueNoiseSums(const NoiseOctaves& octaves, float B, float step, long long x0, float Y, int count,
+                    float* out);

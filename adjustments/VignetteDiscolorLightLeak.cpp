@@ -213,12 +213,15 @@ void applyDiscolor(const ImageMod& discolor, FlexImage<float>* image, const Tile
     const float colour[3] = {color.r, color.g, color.b};
     const int channels = image->channels;
     const int used = channels < 3 ? channels : 3;
+    // n(X, Y) + 0.5 n(2X, 2Y) with X = |0 + f (x + sx)| = |f (x + sx)|, a run of pixels at a time.
+    const NoiseOctaves octaves = {2, {1.0f, 2.0f}, {1.0f, 0.5f}};
+    std::vector<float> sums(static_cast<std::size_t>(image->width));
     for (int y = 0; y < image->height; y++) {
         const float Y = fabsf(fy * static_cast<float>(y + sy));
         float* p = image->data + static_cast<std::size_t>(y) * image->width * channels;
+        valueNoiseSums(octaves, 0.0f, f, sx, Y, image->width, sums.data());
         for (int x = 0; x < image->width; x++, p += channels) {
-            const float X = fabsf(f * static_cast<float>(x + sx));
-            const float n = valueNoise(X, Y) + 0.5f * valueNoise(2.0f * X, 2.0f * Y);
+            const float n = sums[x];
             const float s = amount * discolorWeight(n);
             if (s == 0.0f) continue;
             for (int c = 0; c < used; c++) {

@@ -109,4 +109,25 @@ TEST(GrainVector, EveryVersionGivesThePerPixelBytes) {
     }
 }
 
+// The run form against valueNoise itself, also for runs that start left of the picture (the
+// discolor pattern's shifted columns).
+TEST(GrainVector, NoiseSumsOfARunMatchValueNoise) {
+    const NoiseOctaves octaves = {2, {1.0f, 2.0f}, {1.0f, 0.5f}};
+    const struct {
+        float B, step, Y;
+        long long x0;
+        int count;
+    } cases[] = {{0.0f, 0.0034f, 1.7f, -5000, 203}, {0.0f, 0.02f, 0.0f, -3, 9}, {10000.0f, 0.25f, 10012.5f, 77, 64},
+                 {0.0f, 1e-6f, 3e9f, 2147483600LL, 40}};
+    for (const auto& c : cases) {
+        float got[256];
+        valueNoiseSums(octaves, c.B, c.step, c.x0, c.Y, c.count, got);
+        for (int i = 0; i < c.count; i++) {
+            const float X = fabsf(c.B + c.step * static_cast<float>(c.x0 + i));
+            const float want = valueNoise(X, c.Y) + 0.5f * valueNoise(2.0f * X, 2.0f * c.Y);
+            ASSERT_EQ(0, std::memcmp(&want, &got[i], sizeof want)) << "x0 " << c.x0 << " pixel " << i;
+        }
+    }
+}
+
 }  // namespace
