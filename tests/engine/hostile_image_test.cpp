@@ -155,7 +155,7 @@ TEST(HostileImages, BrokenExifNeverCostsThePicture) {
     EXPECT_FALSE(loadBytes(cut, ".jpg").loaded);
 }
 
-TEST(HostileImages, HugeAndOverflowingSizesAreRefusedBeforeAnyPixelMemory) {
+TEST(HostileImages, HugeAndOverflowingSizesAreRefusedWithTheImageUntouched) {
     struct Case {
         const char* name;
         Bytes bytes;

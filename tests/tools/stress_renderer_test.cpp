@@ -49,11 +49,11 @@ struct ModSet {
     std::vector<GrowArray<ImageMod*>> lists;
 
     ModSet() {
-        ImageMod* exposure = add(catalogueMod("Exposure", nullptr, 0.0f));
+        ImageMod* exposure = add(catalogueMod("Exposure", "Amount", 1.4f));
         ImageMod* blur = add(catalogueMod("Blur", "Amount", 40.0f));
         ImageMod* vignette = add(catalogueMod("Vignette", nullptr, 0.0f));
-        ImageMod* sharpen = add(catalogueMod("Sharpen", nullptr, 0.0f));
-        ImageMod* contrast = add(catalogueMod("Contrast", nullptr, 0.0f));
+        ImageMod* sharpen = add(catalogueMod("Sharpen", "Amount", 40.0f));
+        ImageMod* contrast = add(catalogueMod("Contrast", "Amount", 1.5f));
         ImageMod* blurMore = add(catalogueMod("Blur", "Amount", 90.0f));
         const std::vector<std::vector<ImageMod*>> shapes = {
             {exposure},
@@ -129,6 +129,10 @@ TEST(RendererStress, ManyRenderersRenderCancelAndRequestAgain) {
                 ImageModderMulti plain(false, false, 256, 0.5f);
                 auto out = copyOf(*picture);
                 plain.render(referenceMods.lists[l], out.get(), -1, 0);
+                // Every list but the empty one changes the picture, so a stale or partial result
+                // cannot pass for the reference.
+                if (referenceMods.lists[l].numThings > 0)
+                    EXPECT_FALSE(sameSamples(*out, *picture)) << "list " << l;
                 reference[l].push_back(std::move(out));
             }
     }
