@@ -19,26 +19,6 @@ Curve identityCurve() {
 
 Curve curveFromText(const char* text) { return Curve::fromText(GrowString(text)); }
 
-void applyLuminanceCurveToPixel(int channels, float* pixel, const Curve& curve, float amount) {
-    if (channels < 1) return;
-    float luma = pixelLuma(channels, pixel);
-    float t = curveLookup(curve, luma);
-    float newLuma = static_cast<float>(static_cast<double>(t * 255.0f * amount) +
-                                       (1.0 - static_cast<double>(amount)) *
-                                           static_cast<double>(luma));
-    if (luma == 0.0f || luma == 255.0f) {
-        for (int c = 0; c < channels; c++) pixel[c] = newLuma;
-        return;
-    }
-    if (luma >= newLuma) {
-        float ratio = (luma - newLuma) / luma;
-        for (int c = 0; c < channels; c++) pixel[c] = pixel[c] - pixel[c] * ratio;
-    } else {
-        float ratio = (newLuma - luma) / (255.0f - luma);
-        for (int c = 0; c < channels; c++) pixel[c] = pixel[c] + ratio * (255.0f - pixel[c]);
-    }
-}
-
 void applyLuminanceContrastToPixel(const FlexImage<float>& image, float* pixel, float amount,
                                    float center) {
     int channels = image.channels;

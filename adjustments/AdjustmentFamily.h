@@ -102,8 +102,27 @@ Curve curveFromText(const char* text);
 // Shared per-pixel routines.
 
 // Moves the pixel's luma (0.3 r + 0.59 g + 0.11 b, or the only sample) through the curve,
-// blended by amount, and rescales all `channels` samples of the pixel to the new luma.
-void applyLuminanceCurveToPixel(int channels, float* pixel, const Curve& curve, float amount);
+// blended by amount, and rescales all `channels` samples of the pixel to the new luma. Inline:
+// the curve kernels call it for every pixel.
+inline void applyLuminanceCurveToPixel(int channels, float* pixel, const Curve& curve, float amount) {
+    if (channels < 1) return;
+    float luma = pixelLuma(channels, pixel);
+    float t = curveLookup(curve, luma);
+    float newLuma = static_cast<float>(static_cast<double>(t * 255.0f * amount) +
+                                       (1.0 - static_cast<double>(amount)) *
+                                           static_cast<double>(luma));
+    if (luma == 0.0f || luma == 255.0f) {
+        for (int c = 0; c < channels; c++) pixel[c] = newLuma;
+        return;
+    }
+    if (luma >= newLuma) {
+        float ratio = (luma - newLuma) / luma;
+        for (int c = 0; c < channels; c++) pixel[c] = pixel[c] - pixel[c] * ratio;
+    } else {
+        float ratio = (newLuma - luma) / (255.0f - luma);
+        for (int c = 0; c < channels; c++) pixel[c] = pixel[c] + ratio * (255.0f - pixel[c]);
+    }
+}
 
 // The contrast power curve applied to the pixel's luma (0.59 g + 0.3 r + 0.11 b), pivoting on
 // center; every channel follows the luma. The image supplies the channel count only. Amount 1
