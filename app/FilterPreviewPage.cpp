@@ -593,7 +593,7 @@ void FilterPreviewPage::update(float dt) {
         return;
     } else if (onlineLibraryButton->clicked) {
         if (systemFunctions().isNetworkReachable())
-            systemFunctions().openWebView(world, webServerPage("/zez2_aziziv_urorazado"));
+            openWebServerPage(world, "/zez2_aziziv_urorazado");
         else
             systemFunctions().showAlert(GrowString("Internet connection Unavailable"),
                                         GrowString("You do not appear to be connected to the internet. Please try "

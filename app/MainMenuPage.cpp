@@ -37,7 +37,7 @@ GrowString webServerPage(const char* path) {
     if (hasUserDefault("WebServerAddress")) setting = userDefaultString("WebServerAddress");
     const char* variable = std::getenv("VV_WEB_SERVER");
     if (setting.length() == 0 && variable != nullptr) setting = variable;
-    if (setting.length() == 0) setting = "https://www.vavivazir.com";
+    if (setting.length() == 0) return GrowString();
     const char* base = setting.c_str();
     int n = setting.length();
     while (n > 0 && base[n - 1] == '/') n--;  // the paths bring their own "/"
@@ -47,14 +47,26 @@ GrowString webServerPage(const char* path) {
     return address;
 }
 
+bool openWebServerPage(WorldManager* wm, const char* path) {
+    GrowString address = webServerPage(path);
+    if (address.length() == 0) {
+        systemFunctions().showAlert(GrowString("Web Address Not Set"),
+                                    GrowString("This page lives on the style library's web server, whose address "
+                                               "is not set. Add WebServerAddress=<address> to the settings file "
+                                               "to open it."));
+        return false;
+    }
+    systemFunctions().openWebView(wm, address);
+    return true;
+}
+
 void PVWorldManager::openDesktopEditionPage() {
     SystemFunctionsHelper& platform = systemFunctions();
     if (!platform.isNetworkReachable()) {
         platform.showAlert(GrowString("Internet connection Unavailable"), GrowString(kNoConnection));
         return;
     }
-    incrementUserDefault("statBuyDesktopViews");
-    platform.openWebView(this, webServerPage("/vavivazir/buy_ved2_iphone_2_2"));
+    if (openWebServerPage(this, "/vavivazir/buy_ved2_iphone_2_2")) incrementUserDefault("statBuyDesktopViews");
 }
 
 MainMenuPage::MainMenuPage(PVWorldManager* wm) : world(wm) {
@@ -195,8 +207,7 @@ void MainMenuPage::update(float dt) {
     }
     if (styleLibraryButton->clicked) {
         if (platform.isNetworkReachable()) {
-            platform.openWebView(world, webServerPage("/zez2_aziziv_urorazado"));
-            close();
+            if (openWebServerPage(world, "/zez2_aziziv_urorazado")) close();
         } else {
             platform.showAlert(GrowString("Internet connection Unavailable"), GrowString(kNoConnection));
         }
@@ -229,8 +240,7 @@ void MainMenuPage::update(float dt) {
         if (!platform.isNetworkReachable()) {
             platform.showAlert(GrowString("Connection Unavailable"), GrowString(kNoConnection));
         } else {
-            incrementUserDefault("statHelpViews");
-            platform.openWebView(world, webServerPage("/vavivazir/help_iphone_2_2"));
+            if (openWebServerPage(world, "/vavivazir/help_iphone_2_2")) incrementUserDefault("statHelpViews");
         }
         return;
     }

@@ -11,6 +11,7 @@
 #include "scene/WorldObject.h"
 
 class PVWorldManager;
+class WorldManager;
 class RepeatingSprite;
 class SpriteButton;
 
@@ -50,6 +51,8 @@ private:
 };
 
 // The address of a page on the application's web server followed by path. The server is a
-// setting: the user default "WebServerAddress" when set, else $VV_WEB_SERVER, else the built-in
-// address.
+// setting: the user default "WebServerAddress" when set, else $VV_WEB_SERVER; "" while neither is.
 GrowString webServerPage(const char* path);
+// Opens that page through the platform's web view, or, while no server address is set, says so in
+// an alert. True when the page was opened.
+bool openWebServerPage(WorldManager* wm, const char* path);

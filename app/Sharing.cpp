@@ -19,7 +19,7 @@ const char* const kOtherShareFileName = "Vavivazir Photo.png";
 namespace {
 
 const FollowTarget kFollowTargets[] = {
-    {"Facebook", "FollowFacebookAddress", "https://www.facebook.com/vavivazir"},
+    {"Facebook", "FollowFacebookAddress", ""},  // the page id is the maker's: a setting
     {"Instagram", "FollowInstagramAddress", "https://www.instagram.com/vavivazir/"},
     {"Twitter", "FollowTwitterAddress", "https://twitter.com/vavivazir"},
 };

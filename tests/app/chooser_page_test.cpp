@@ -6,6 +6,7 @@
 #include "app/FilterPreviewPage.h"
 #include "chooser_support.h"
 #include "engine/ImageModderMulti.h"
+#include "platform/core/UserDefaults.h"
 #include "scene/ExpandableSprite.h"
 #include "scene/LXTextBox.h"
 #include "scene/Sprite.h"
@@ -309,6 +310,10 @@ TEST_F(ChooserTest, CropEntryAndOnlineLibraryLink) {
     EXPECT_EQ(platform.countTitled("Internet connection Unavailable"), 1);
     EXPECT_EQ(platform.openedURLs.numThings, 0);
     platform.reachable = true;
+    tap(lx, ly);
+    EXPECT_EQ(platform.countTitled("Web Address Not Set"), 1);  // no server address yet
+    EXPECT_EQ(platform.openedURLs.numThings, 0);
+    setUserDefaultString("WebServerAddress", "http://127.0.0.1:8123");
     tap(lx, ly);
     ASSERT_EQ(platform.openedURLs.numThings, 1);
     std::string url = platform.openedURLs.theArray[0].c_str();

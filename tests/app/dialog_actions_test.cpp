@@ -181,7 +181,7 @@ TEST_F(DialogActionsTest, EveryAnswerDoesItsOwnActionAndNothingElse) {
         {Kind::Sheet, "PreviewPageFilterOperation", operations, 1, "", {"dialog:PreviewPageDeleteSavedStyleConfirmed"}},
         {Kind::Sheet, "PreviewPageFilterOperation", operations, 2, "", {"dialog:PreviewPageRenameSavedStyle"}},
         {Kind::Sheet, "MainMenuFollowTypeChoice", follows, 0, "", nothing},
-        {Kind::Sheet, "MainMenuFollowTypeChoice", follows, 1, "", {"open x1"}},
+        {Kind::Sheet, "MainMenuFollowTypeChoice", follows, 1, "", {"dialog:Facebook page not set"}},
         {Kind::Sheet, "MainMenuFollowTypeChoice", follows, 2, "", {"open x1"}},
         {Kind::Sheet, "MainMenuFollowTypeChoice", follows, 3, "", {"open x1"}},
         {Kind::Sheet, "MainMenuShareTypeChoice", shares, 0, "", nothing},

@@ -203,6 +203,7 @@ TEST_F(MenuTest, EveryEntryRaisesItsDialogOrPage) {
     };
     useStyles({});
     open(640, 960, 1.0f);
+    setUserDefaultString("WebServerAddress", "http://127.0.0.1:8123");
     MainMenuPage& m = menu();
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.entry) + (c.photo ? " with a photo" : "") + (c.reachable ? "" : " offline"));
@@ -264,6 +265,30 @@ TEST_F(MenuTest, TheWebServerIsASetting) {
     tap(centreX(b), centreY(b));
     ASSERT_EQ(platform.openedURLs.numThings, 1);
     EXPECT_STREQ(platform.openedURLs.theArray[0].c_str(), "http://127.0.0.1:8123/vavivazir/help_iphone_2_2");
+}
+
+TEST_F(MenuTest, WebPagesWithoutAServerAddressSaySo) {
+    useStyles({});
+    open(640, 960, 1.0f);
+    MainMenuPage& m = menu();
+    struct Case {
+        const char* entry;
+        SpriteButton* button;
+        const char* counter;
+    } cases[] = {{"style library", m.styleLibraryButton, nullptr},
+                 {"help", m.helpButton, "statHelpViews"},
+                 {"desktop edition", m.desktopEditionButton, "statBuyDesktopViews"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.entry);
+        if (!menuOpen()) openMenu();
+        platform.clearRecords();
+        int counted = c.counter ? userDefaultInt(c.counter) : 0;
+        tap(centreX(c.button), std::min(centreY(c.button), 900.0f));
+        EXPECT_EQ(platform.countTitled("Web Address Not Set"), 1);
+        EXPECT_EQ(platform.openedURLs.numThings, 0);
+        if (c.counter) EXPECT_EQ(userDefaultInt(c.counter), counted);
+        EXPECT_TRUE(menuOpen());
+    }
 }
 
 TEST_F(MenuTest, AClosedMenuTakesNoTaps) {

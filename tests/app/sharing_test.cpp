@@ -177,10 +177,13 @@ TEST_F(SharingTest, FollowOpensTheConfiguredAddresses) {
     start();
     platform.clearRecords();
     for (int index = 1; index <= 3; index++) answer("MainMenuFollowTypeChoice", index);
-    ASSERT_EQ(platform.openedURLs.numThings, 3);
-    EXPECT_STREQ(platform.openedURLs.theArray[0].c_str(), "https://www.facebook.com/vavivazir");
-    EXPECT_STREQ(platform.openedURLs.theArray[1].c_str(), "https://www.instagram.com/vavivazir/");
-    EXPECT_STREQ(platform.openedURLs.theArray[2].c_str(), "https://twitter.com/vavivazir");
+    // The Facebook page is a setting of its own, empty until set.
+    ASSERT_EQ(platform.dialogs.numThings, 1);
+    EXPECT_STREQ(platform.dialogs.theArray[0].title.c_str(), "Facebook page not set");
+    ASSERT_EQ(platform.openedURLs.numThings, 2);
+    EXPECT_STREQ(platform.openedURLs.theArray[0].c_str(), "https://www.instagram.com/vavivazir/");
+    EXPECT_STREQ(platform.openedURLs.theArray[1].c_str(), "https://twitter.com/vavivazir");
+    setUserDefaultString("FollowFacebookAddress", GrowString("https://example.org/page"));
 
     // Set in the user defaults: another page, or none.
     setUserDefaultString("FollowInstagramAddress", GrowString("https://example.org/ours"));
