@@ -5,6 +5,7 @@
 
 #include "engine/ImageModVariable.h"
 #include "platform/core/UserDefaults.h"
+#include "app/FilterPreviewPage.h"
 #include "main_page_support.h"
 #include "scene/ExpandableSprite.h"
 #include "scene/LXTextBox.h"
@@ -322,6 +323,18 @@ TEST_F(MainPageTest, ButtonsRaiseTheirDialogsAndRequests) {
     ASSERT_EQ(sheet->choices.numThings, 1);
     EXPECT_STREQ(sheet->choices.theArray[0].c_str(), "Mono Camera Amount \xE2\x9C\x93");
     pump(2);
+
+    // The styles and borders buttons open the chooser in their modes.
+    for (SpriteButton* b : {p.stylesButton, p.bordersButton}) {
+        tap(centreX(b), centreY(b));
+        EXPECT_EQ(b->currentFrame, 0);
+        ASSERT_TRUE(settle());
+        EXPECT_EQ(world->filterPreviewPage->mode, b == p.stylesButton ? 0 : 2);
+        EXPECT_EQ(world->updateList.theArray[0], (WorldObjectPage*)world->filterPreviewPage);
+        world->transitionState = 1;
+        ASSERT_TRUE(settle());
+        for (int i = 0; i < 60 && positioner().isBusy(); i++) frame(true);
+    }
 
     tap(centreX(p.menuButton), centreY(p.menuButton));
     EXPECT_TRUE(world->transitionState == 9 || world->transitionState == 21 || world->transitionState == 0);
