@@ -282,6 +282,10 @@ TEST_F(ThumbnailTest, NoRenderStartsWhileTheListMovesFast) {
     int fastFrames = 0;
     for (int y = 880; y > 200; y -= 120) {
         int before = p.startedIndices.numThings;
+        // A render begun on the press frame may still run on a loaded machine: let it finish
+        // (without a frame), so the next fast frame collects it and must not start another.
+        for (int waited = 0; waited < 6000 && !p.renderer->isDone(); waited++)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
         moveTo(300, (float)y);
         ASSERT_GE(p.scroll.velocity, 100);
         if (p.renderTag == -1) fastFrames++;
