@@ -76,6 +76,17 @@ TEST_F(MainPageTest, LayoutForThreeScreens) {
         EXPECT_FLOAT_EQ(p.edgeShadow->x, (float)(p.background->x + p.background->width));
         EXPECT_FLOAT_EQ(p.edgeShadow->height * p.edgeShadow->scale, (float)c.h);
     }
+
+    // A picture reaching below the limit over the slider is pushed up to end on it, but never
+    // above the picture's top.
+    world->screenWidth = 640;
+    world->screenHeight = 960;
+    world->resized();
+    loadPhoto(1200, 1000);  // 608 x 507 on screen
+    ASSERT_EQ((int)(page().previewSprite->height * page().previewSprite->scale), 507);
+    EXPECT_FLOAT_EQ(page().previewSprite->y, 720 - 507);
+    loadPhoto(1000, 1000);  // 608 x 608: would start above the top
+    EXPECT_FLOAT_EQ(page().previewSprite->y, 125);
 }
 
 TEST_F(MainPageTest, MenuSlideMovesEverythingAndTakesItsFrames) {
@@ -195,6 +206,11 @@ TEST_F(MainPageTest, RemixDrawsNewVariationsThreeUpdatesAfterThePress) {
     loadPhoto();
     MainInterfacePage& p = page();
     ASSERT_TRUE(p.remixButton->active);
+    // In the picture's bottom-right corner, but not below the slider's top.
+    SpriteButton* remixButton = p.remixButton;
+    EXPECT_FLOAT_EQ(remixButton->x + remixButton->width * remixButton->scale,
+                    p.previewSprite->x + p.previewSprite->width * p.previewSprite->scale);
+    EXPECT_FLOAT_EQ(remixButton->y + remixButton->height * remixButton->scale, p.slider->y);
     GrowArray<ImageModVariable*> vars = world->currentStyle->getVariationVariables();
     ASSERT_GE(vars.numThings, 1);
     ImageModVariable* v = vars.theArray[0];
