@@ -2,6 +2,7 @@
 // layout and slides, the swipe between styles, the Amount slider with its bubble, remix, the
 // crop editor and the buttons' dialogs.
 #include <cmath>
+#include <cstring>
 
 #include "engine/ImageModVariable.h"
 #include "platform/core/UserDefaults.h"
@@ -158,6 +159,17 @@ TEST_F(MainPageTest, SwipeOverThePictureChangesTheStyleButNotOverTheBars) {
     EXPECT_STREQ(world->currentStyle->typeName.c_str(), "A");
     swipe(480, 40);  // too short
     EXPECT_STREQ(world->currentStyle->typeName.c_str(), "A");
+    // A swipe held past the end of the slides cycles again once the page is idle.
+    press(320, 480);
+    moveTo(260, 480);
+    moveTo(200, 480);
+    EXPECT_STREQ(world->currentStyle->typeName.c_str(), "B");
+    for (int i = 0; i < 200 && std::strcmp(world->currentStyle->typeName.c_str(), "B") == 0; i++) frame(true);
+    for (int i = 0; i < 200 && std::strcmp(world->currentStyle->typeName.c_str(), "C") == 0; i++) frame(true);
+    EXPECT_STREQ(world->currentStyle->typeName.c_str(), "A");  // C, then around to A
+    release();
+    settle();
+    for (int i = 0; i < 60 && positioner().isBusy(); i++) frame(true);
     // After the slides the picture is home again and shows the new chain.
     EXPECT_FALSE(positioner().isBusy());
     EXPECT_FLOAT_EQ(centreX(page().previewSprite), 320);
