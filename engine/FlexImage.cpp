@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <new>
 
+#include "platform/threads/TilePool.h"
+
 FlexImageMetadata::~FlexImageMetadata() = default;
 
 namespace {
@@ -35,6 +37,37 @@ T* allocateImageSamples(int width, int height, int channels) {
     adviseLargeBuffer(data, w * h * c * sizeof(T));
     return data;
 }
+
+namespace {
+
+template <class T>
+struct AlphaBands {
+    T* data;
+    std::size_t pixels;
+    static constexpr std::size_t kBand = std::size_t(1) << 16;
+    static void run(void* user, int band) {
+        auto* b = static_cast<AlphaBands*>(user);
+        const std::size_t first = static_cast<std::size_t>(band) * kBand;
+        const std::size_t end = first + kBand < b->pixels ? first + kBand : b->pixels;
+        for (std::size_t i = first; i < end; i++) b->data[i * 4 + 3] = static_cast<T>(255);
+    }
+};
+
+}  // namespace
+
+template <class T>
+void setOpaqueAlpha(T* data, std::size_t pixels) {
+    AlphaBands<T> bands{data, pixels};
+    if (pixels < 16 * AlphaBands<T>::kBand) {
+        for (std::size_t i = 0; i < pixels; i++) data[i * 4 + 3] = static_cast<T>(255);
+        return;
+    }
+    parallelFor(static_cast<int>((pixels + AlphaBands<T>::kBand - 1) / AlphaBands<T>::kBand), &AlphaBands<T>::run,
+                &bands, true);
+}
+
+template void setOpaqueAlpha<unsigned char>(unsigned char*, std::size_t);
+template void setOpaqueAlpha<float>(float*, std::size_t);
 
 template unsigned char* allocateImageSamples<unsigned char>(int, int, int);
 template float* allocateImageSamples<float>(int, int, int);

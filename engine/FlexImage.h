@@ -33,6 +33,11 @@ constexpr std::size_t maxImageSamples = 0x7fffffff;
 template <class T>
 T* allocateImageSamples(int width, int height, int channels);
 
+// Sets the fourth sample of each of `pixels` 4-sample pixels to 255 (a large picture in bands on
+// the tile pool, so its first touch is spread over the threads).
+template <class T>
+void setOpaqueAlpha(T* data, std::size_t pixels);
+
 template <class T>
 struct FlexImage {
     T* data = nullptr;       // samples; null when the image has no buffer
@@ -71,10 +76,7 @@ struct FlexImage {
         data = allocateImageSamples<T>(w, h, c);
         if (data != nullptr) {
             ownsData = true;
-            if (c == 4) {
-                std::size_t n = static_cast<std::size_t>(w) * static_cast<std::size_t>(h);
-                for (std::size_t i = 0; i < n; i++) data[i * 4 + 3] = static_cast<T>(255);
-            }
+            if (c == 4) setOpaqueAlpha(data, static_cast<std::size_t>(w) * static_cast<std::size_t>(h));
         } else if (w >= 1 && h >= 1 && c >= 1) {
             width = 0;
             height = 0;
