@@ -6,8 +6,10 @@
 #include "engine/ImageLoaderSaver.h"
 #include "scene/GLES1.h"
 
-GrowArray<Texture*> textureCache;
-GrowArray<Material*> materialList;
+// Both lists live as long as the program: they are made on first use of this file's statics and
+// never destroyed, so textures and materials stay reachable (and usable) until the very end.
+GrowArray<Texture*>& textureCache = *new GrowArray<Texture*>;
+GrowArray<Material*>& materialList = *new GrowArray<Material*>;
 
 static void setColor(float* out, float r, float g, float b, float a)
 {

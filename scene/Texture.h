@@ -45,9 +45,9 @@ struct Material {
 };
 
 // Every texture ever made, found by file name; entries are never removed.
-extern GrowArray<Texture*> textureCache;
+extern GrowArray<Texture*>& textureCache;
 // Materials made for image files, found by the file name of their first texture.
-extern GrowArray<Material*> materialList;
+extern GrowArray<Material*>& materialList;
 
 // The first entry of textureCache named exactly name; an empty name never matches.
 Texture* findCachedTexture(const GrowString& name);
