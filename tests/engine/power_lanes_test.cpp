@@ -1,6 +1,5 @@
 // powfArray gives powf's bits for every argument: random pairs over the kernels' ranges, every
-// float of a wide range at the exponents the kernels use, and the special arguments that go to
-// powf itself.
+// float of a wide range at the exponents the kernels use, and special arguments, in place too.
 
 #include <gtest/gtest.h>
 
@@ -37,7 +36,6 @@ TEST(PowerLanes, RandomPairsGivePowfsBits) {
     }
     powfArray(x.data(), y.data(), got.data(), static_cast<int>(x.size()));
     EXPECT_EQ(countDifferences(x, y, got), 0);
-    std::printf("power lanes in use: %s\n", powfLanesActive() ? "yes" : "no (powf itself)");
 }
 
 TEST(PowerLanes, EveryFloatOfARangeAtTheKernelsExponents) {
