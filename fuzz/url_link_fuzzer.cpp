@@ -23,25 +23,12 @@ bool startsWithIgnoringCase(const std::string& s, const char* prefix)
     return true;
 }
 
-// Known and reported: the address check folds case by setting bit 0x20 of every byte, so the
-// control bytes 0x1A and 0x0F pass for ':' and '/' ("https\x1a/\x0f..."). Such an address reaches
-// the fetch, which refuses it. Until the check compares letters only, these are not held against it.
-bool foldsOntoScheme(const std::string& url)
-{
-    const std::size_t n = url.size() < 8 ? url.size() : 8;
-    for (std::size_t i = 4; i < n; ++i)
-        if (url[i] == '\x1a' || url[i] == '\x0f')
-            return true;
-    return false;
-}
-
 void checkAddress(const std::string& url)
 {
     GrowString fileName, styleName;
     if (!styleDownloadFileName(GrowString(url.c_str()), fileName, styleName))
         return;
-    if (!startsWithIgnoringCase(url, "http://") && !startsWithIgnoringCase(url, "https://") &&
-        !foldsOntoScheme(url))
+    if (!startsWithIgnoringCase(url, "http://") && !startsWithIgnoringCase(url, "https://"))
         std::abort();
     const std::string name = fileName.c_str();
     if (name.empty() || name.find('/') != std::string::npos || name[0] == '.' ||

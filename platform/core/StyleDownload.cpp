@@ -37,9 +37,12 @@ GrowArray<DownloadJob*> finishedJobs;
 
 std::once_flag curlInitialised;
 
+// ASCII letters match either case; every other byte only itself (a control byte is never ':').
+char asciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
 bool startsWithIgnoringCase(const char* s, const char* prefix) {
     for (; *prefix; s++, prefix++)
-        if (*s == '\0' || (*s | 0x20) != (*prefix | 0x20)) return false;
+        if (*s == '\0' || asciiLower(*s) != asciiLower(*prefix)) return false;
     return true;
 }
 

@@ -243,6 +243,9 @@ TEST(StyleDownloadName, NamesComeFromTheAddressPath) {
         {"http://example.org/a%00.pvf", nullptr, nullptr},
         {"http://exa mple.org/x.pvf", nullptr, nullptr},
         {"javascript:alert(1)//x.pvf", nullptr, nullptr},
+        // Control bytes never pass for the scheme's ':' and '/' (found by fuzzing).
+        {"HTTPS\x1a/\x0f" "e./ex//ut.pvf", nullptr, nullptr},
+        {"https:/\x0f" "e./ex//ut.pvf", nullptr, nullptr},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.url);
