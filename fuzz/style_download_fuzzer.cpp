@@ -9,20 +9,10 @@
 #include <string>
 
 #include "app/catalogue/ModCatalogue.h"
+#include "fuzz/FuzzText.h"
 #include "platform/core/StyleDownload.h"
 
 namespace {
-
-bool startsWithIgnoringCase(const std::string& s, const char* prefix)
-{
-    const std::size_t n = std::strlen(prefix);
-    if (s.size() < n)
-        return false;
-    for (std::size_t i = 0; i < n; ++i)
-        if (std::tolower(static_cast<unsigned char>(s[i])) != prefix[i])
-            return false;
-    return true;
-}
 
 void checkName(const std::string& url)
 {

@@ -7,21 +7,11 @@
 #include <cstring>
 #include <string>
 
+#include "fuzz/FuzzText.h"
 #include "platform/core/StyleDownload.h"
 #include "platform/shell/ShellOptions.h"
 
 namespace {
-
-bool startsWithIgnoringCase(const std::string& s, const char* prefix)
-{
-    const std::size_t n = std::strlen(prefix);
-    if (s.size() < n)
-        return false;
-    for (std::size_t i = 0; i < n; ++i)
-        if (std::tolower(static_cast<unsigned char>(s[i])) != prefix[i])
-            return false;
-    return true;
-}
 
 void checkAddress(const std::string& url)
 {
