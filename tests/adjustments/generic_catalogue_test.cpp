@@ -189,17 +189,7 @@ TEST(AdjustmentCatalogue, NeutralStrengthLeavesTheTileBitIdentical) {
             if (version) mod->version = version;
             c.typical(*mod);
             c.neutral(*mod);
-            for (int channels : {3, 4}) {
-                FlexImage<float> tile, before;
-                fillTestTile(tile, 23, 9, channels);
-                // Samples left out of range by an earlier step stay as they are too.
-                tile.data[10] = -3.5f;
-                tile.data[11] = 260.25f;
-                tile.data[12] = 255.5f;
-                copyImage(before, tile, true);
-                mod->apply(&tile, nullptr);
-                EXPECT_TRUE(sameSamples(tile, before));
-            }
+            EXPECT_TRUE(neutralLeavesTilesUnchanged(*mod, nullptr));
         }
     }
 }

@@ -17,6 +17,7 @@
 
 using adjcases::allFinite;
 using adjcases::fillTestTile;
+using adjcases::neutralLeavesTilesUnchanged;
 using adjcases::prototype;
 using adjcases::sameSamples;
 using nbcases::Case;
@@ -157,18 +158,8 @@ TEST(NeighbourhoodCatalogue, NeutralStrengthLeavesTheTileBitIdentical) {
             c.typical(*mod);
             c.neutral(*mod);
             for (const TileContext* ctx : {static_cast<const TileContext*>(nullptr),
-                                           static_cast<const TileContext*>(&context)}) {
-                for (int channels : {3, 4}) {
-                    FlexImage<float> tile, before;
-                    fillTestTile(tile, 23, 9, channels);
-                    tile.data[10] = -3.5f;
-                    tile.data[11] = 260.25f;
-                    tile.data[12] = 255.5f;
-                    copyImage(before, tile, true);
-                    mod->apply(&tile, ctx);
-                    EXPECT_TRUE(sameSamples(tile, before));
-                }
-            }
+                                           static_cast<const TileContext*>(&context)})
+                EXPECT_TRUE(neutralLeavesTilesUnchanged(*mod, ctx)) << (ctx ? "with a context" : "whole picture");
         }
     }
 }
