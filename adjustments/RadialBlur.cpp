@@ -51,12 +51,21 @@ struct PaddedPlanes {
     // Fills the interior from an interleaved image and repeats its edges into the padding.
     void fill(const float* image) {
         for (int c = 0; c < C; c++) {
-            for (int y = 0; y < H; y++) {
-                float* row = at(c, 0, y);
-                const float* src = image + static_cast<std::size_t>(y) * W * C + c;
-                for (int x = 0; x < W; x++) row[x] = src[static_cast<std::size_t>(x) * C];
-            }
+            fillRows(image, c, 0, H);
             padEdges(c);
+        }
+    }
+    // Fills rows [y0, y1) of channel c from an interleaved image, with their left and right
+    // padding.
+    void fillRows(const float* image, int c, int y0, int y1) {
+        for (int y = y0; y < y1; y++) {
+            float* row = at(c, 0, y);
+            const float* src = image + static_cast<std::size_t>(y) * W * C + c;
+            for (int x = 0; x < W; x++) row[x] = src[static_cast<std::size_t>(x) * C];
+            for (int x = 1; x <= P; x++) {
+                row[-x] = row[0];
+                row[W - 1 + x] = row[W - 1];
+            }
         }
     }
     void padEdges(int c) {
@@ -104,24 +113,26 @@ struct Lanes {
 template <class V, int N>
 __attribute__((always_inline)) inline void separableGroups(PaddedPlanes& src, PaddedPlanes& dst,
                                                             const std::vector<float>& strength,
-                                                            int method, bool vertical) {
+                                                            int method, bool vertical,
+                                                            const TileRect& area) {
     typedef Lanes<V, N> L;
-    const int W = src.W, H = src.H, C = src.C;
+    const int W = src.W, C = src.C;
+    const int xEnd = area.x1;
     std::vector<float> weight;  // N lanes for each |d|
-    for (int y = 0; y < H; y++) {
-        for (int x0 = 0; x0 < W; x0 += N) {
+    for (int y = area.y0; y < area.y1; y++) {
+        for (int x0 = area.x0; x0 < xEnd; x0 += N) {
             float s[N];
             bool active[N];
             int Rg = 0;
             for (int j = 0; j < N; j++) {
-                const float r = x0 + j < W ? strength[static_cast<std::size_t>(y) * W + x0 + j] : 0.0f;
+                const float r = x0 + j < xEnd ? strength[static_cast<std::size_t>(y) * W + x0 + j] : 0.0f;
                 active[j] = r > 0.0f;
                 s[j] = active[j] ? r : 1.0f;  // a stand-in radius for lanes that keep their value
                 if (active[j]) Rg = std::max(Rg, static_cast<int>(ceilf(r)));
             }
             if (Rg == 0) {
                 for (int c = 0; c < C; c++)
-                    for (int j = 0; j < N && x0 + j < W; j++) *dst.at(c, x0 + j, y) = *src.at(c, x0 + j, y);
+                    for (int j = 0; j < N && x0 + j < xEnd; j++) *dst.at(c, x0 + j, y) = *src.at(c, x0 + j, y);
                 continue;
             }
             weight.resize((static_cast<std::size_t>(Rg) + 1) * N);
@@ -167,7 +178,7 @@ __attribute__((always_inline)) inline void separableGroups(PaddedPlanes& src, Pa
                 }
                 const float* keep = src.at(c, x0, y);
                 float* out = dst.at(c, x0, y);
-                for (int j = 0; j < N && x0 + j < W; j++) out[j] = active[j] ? acc[j] : keep[j];
+                for (int j = 0; j < N && x0 + j < xEnd; j++) out[j] = active[j] ? acc[j] : keep[j];
             }
         }
     }
@@ -242,13 +253,14 @@ typedef float Lanes4 __attribute__((vector_size(16)));
 typedef float Lanes8 __attribute__((vector_size(32)));
 
 void separablePassNarrow(PaddedPlanes& src, PaddedPlanes& dst, const std::vector<float>& strength,
-                         int method, bool vertical) {
-    separableGroups<Lanes4, 4>(src, dst, strength, method, vertical);
+                         int method, bool vertical, const TileRect& area) {
+    separableGroups<Lanes4, 4>(src, dst, strength, method, vertical, area);
 }
 __attribute__((target("avx2"))) void separablePassWide(PaddedPlanes& src, PaddedPlanes& dst,
                                                        const std::vector<float>& strength,
-                                                       int method, bool vertical) {
-    separableGroups<Lanes8, 8>(src, dst, strength, method, vertical);
+                                                       int method, bool vertical,
+                                                       const TileRect& area) {
+    separableGroups<Lanes8, 8>(src, dst, strength, method, vertical, area);
 }
 void circleNarrow(PaddedPlanes& src, float* image, int C, const std::vector<float>& strength,
                   const std::vector<float>& distances, int tableR) {
@@ -261,26 +273,32 @@ __attribute__((target("avx2"))) void circleWide(PaddedPlanes& src, float* image,
 }
 
 
+// The two passes for the pixels of `out`: the horizontal one over out's columns and the rows the
+// vertical one reads (`rows`, out's rows grown by the largest radius), the vertical one over out.
+// The strength map must hold those rows and columns.
 void separableMethod(FlexImage<float>* image, const std::vector<float>& strength, float sMax,
-                     int method) {
+                     int method, const TileRect& out, const TileRect& rows) {
     const int W = image->width, H = image->height, C = image->channels;
     const int P = static_cast<int>(ceilf(sMax)) + 1;
     PaddedPlanes a(W, H, C, P), b(W, H, C, P);
-    a.fill(image->data);
-    if (wideVectorLanes())
-        separablePassWide(a, b, strength, method, false);
+    for (int c = 0; c < C; c++) a.fillRows(image->data, c, rows.y0, rows.y1);
+    const bool wide = wideVectorLanes();
+    if (wide)
+        separablePassWide(a, b, strength, method, false, rows);
     else
-        separablePassNarrow(a, b, strength, method, false);
+        separablePassNarrow(a, b, strength, method, false, rows);
+    // The rows above and below the tile repeat its first and last row (computed whenever the
+    // vertical pass reaches beyond them, since `rows` then reaches the tile's edge).
     for (int c = 0; c < C; c++) b.padEdges(c);
-    if (wideVectorLanes())
-        separablePassWide(b, a, strength, method, true);
+    if (wide)
+        separablePassWide(b, a, strength, method, true, out);
     else
-        separablePassNarrow(b, a, strength, method, true);
+        separablePassNarrow(b, a, strength, method, true, out);
     for (int c = 0; c < C; c++)
-        for (int y = 0; y < H; y++) {
+        for (int y = out.y0; y < out.y1; y++) {
             const float* row = a.at(c, 0, y);
             float* dst = image->data + static_cast<std::size_t>(y) * W * C + c;
-            for (int x = 0; x < W; x++) dst[static_cast<std::size_t>(x) * C] = clampSample(row[x]);
+            for (int x = out.x0; x < out.x1; x++) dst[static_cast<std::size_t>(x) * C] = clampSample(row[x]);
         }
 }
 
@@ -383,11 +401,12 @@ int ImageModRadialBlur::getTileMargin(int width, int height, float) const {
 ImageMod* ImageModRadialBlur::newInstance() const { return new ImageModRadialBlur(0.5f, 1.0f); }
 
 void ImageModRadialBlur::apply(FlexImage<float>* image, const TileContext* context) {
-    applyRadialBlur(variables, image, context);
+    const TileRect needed = neededTileRect(context, image->width, image->height);
+    applyRadialBlur(variables, image, context, &needed);
 }
 
 void applyRadialBlur(const ModVariables& variables, FlexImage<float>* image,
-                     const TileContext* context) {
+                     const TileContext* context, const TileRect* needed) {
     const float amount = varValue(variables, 0);
     if (amount == 0.0f) return;
     if (pixelCount(*image) == 0) return;
@@ -405,24 +424,34 @@ void applyRadialBlur(const ModVariables& variables, FlexImage<float>* image,
     // No radius beyond the content's longer side (reached only by amounts far above 1).
     sMax = std::min(sMax, static_cast<float>(std::max(frame.width, frame.height)));
 
-    // The strength map: each pixel's own radius.
     const int W = image->width, H = image->height;
+    // The pixels whose results are wanted, and the rows the vertical pass reads for them. The
+    // circle method reads the unchanged input only and computes the whole tile.
+    TileRect out{0, 0, W, H};
+    if (needed != nullptr && method != 2)
+        out = TileRect{std::max(0, needed->x0), std::max(0, needed->y0), std::min(W, needed->x1),
+                       std::min(H, needed->y1)};
+    if (out.x1 <= out.x0 || out.y1 <= out.y0) out = TileRect{0, 0, W, H};
+    const int reach = static_cast<int>(ceilf(sMax));
+    const TileRect rows{out.x0, std::max(0, out.y0 - reach), out.x1, std::min(H, out.y1 + reach)};
+
+    // The strength map: each pixel's own radius (for the columns and rows the passes read).
     std::vector<float> strength(static_cast<std::size_t>(W) * H);
-    bool any = false;
     const bool plainD = D > 0.0f && std::isfinite(D);
-    for (int y = 0; y < H; y++) {
+    auto strengthRow = [&](int y, int x0, int x1) {
         const float dy = static_cast<float>(static_cast<long long>(y) - frame.centreY);
         float* row = strength.data() + static_cast<std::size_t>(y) * W;
+        bool any = false;
         // The row's falloff values first (their powers taken together), kept in the map.
         if (plainD) {
-            for (int x = 0; x < W; x++) {
+            for (int x = x0; x < x1; x++) {
                 const float dx = static_cast<float>(static_cast<long long>(x) - frame.centreX);
                 const float distance = sqrtf(dx * dx + dy * dy);
                 row[x] = distance == 0.0f ? 0.0f : distance / D;
             }
-            falloffShapes(row, e, row, W);
+            falloffShapes(row + x0, e, row + x0, x1 - x0);
         }
-        for (int x = 0; x < W; x++) {
+        for (int x = x0; x < x1; x++) {
             const float dx = static_cast<float>(static_cast<long long>(x) - frame.centreX);
             const float distance = sqrtf(dx * dx + dy * dy);
             float shape;
@@ -433,14 +462,29 @@ void applyRadialBlur(const ModVariables& variables, FlexImage<float>* image,
             else
                 shape = row[x];
             const float s = sMax * shape;
-            strength[static_cast<std::size_t>(y) * W + x] = s;
+            row[x] = s;
             if (s > 0.0f) any = true;
+        }
+        return any;
+    };
+    bool any = false;
+    for (int y = rows.y0; y < rows.y1; y++) any = strengthRow(y, rows.x0, rows.x1) || any;
+    if (!any) {
+        // The whole tile decides whether the passes run at all (they also bring every wanted
+        // sample into 0..255): look at the rest until a pixel with a radius shows.
+        for (int y = 0; y < H && !any; y++) {
+            if (y >= rows.y0 && y < rows.y1) {
+                if (rows.x0 > 0) any = strengthRow(y, 0, rows.x0);
+                if (!any && rows.x1 < W) any = strengthRow(y, rows.x1, W);
+            } else {
+                any = strengthRow(y, 0, W);
+            }
         }
     }
     if (!any) return;
 
     if (method == 0 || method == 1) {
-        separableMethod(image, strength, sMax, method);
+        separableMethod(image, strength, sMax, method, out, rows);
     } else {
         circleMethod(image, strength, sMax);
     }

@@ -18,8 +18,10 @@ public:
 };
 
 // Reads the values of Amount, Falloff and Radius and the choice index of Blur Method by position.
+// With `needed`, only the pixels inside it (tile coordinates) must come out right; the others may
+// be left with any value.
 void applyRadialBlur(const ModVariables& variables, FlexImage<float>* image,
-                     const TileContext* context = nullptr);
+                     const TileContext* context = nullptr, const TileRect* needed = nullptr);
 
 // Empties the list and fills it with 2R + 1 bell-shaped weights summing to 1, R = ceil(radius)
 // (the single weight 1 for a radius of 0 or less).

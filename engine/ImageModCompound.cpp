@@ -55,9 +55,18 @@ void ImageModCompound::apply(FlexImage<float>* image, const TileContext* context
     before.channels = 3;
     copyImage(before, *image, true);
 
+    // The children see the whole tile as needed: what the compound's needed part asks of each
+    // one depends on the margins of the children after it.
+    TileContext childContext;
+    const TileContext* forChildren = context;
+    if (context != nullptr) {
+        childContext = *context;
+        childContext.neededX0 = childContext.neededY0 = childContext.neededX1 = childContext.neededY1 = 0;
+        forChildren = &childContext;
+    }
     for (int i = 0; i < subMods.numThings; i++) {
         ImageMod* child = subMods.theArray[i];
-        if (child->enabled) child->apply(image, context);
+        if (child->enabled) child->apply(image, forChildren);
     }
 
     if (image->data == nullptr || before.data == nullptr) return;

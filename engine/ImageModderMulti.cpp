@@ -193,7 +193,10 @@ void ImageModderMulti::renderTiles(FlexImage<unsigned char>* picture) {
     const float scale = picture != nullptr ? picture->pixelScale : 1.0f;
     const long long limit = std::max(W, H);
     long long margin = 0;
-    for (int k = cachedStage + 1; k < mods.numThings; k++) {
+    marginsAfter.numThings = 0;
+    for (int k = 0; k < mods.numThings; k++) marginsAfter.push(0);
+    for (int k = mods.numThings - 1; k > cachedStage; k--) {
+        marginsAfter[k] = static_cast<int>(margin);
         margin += std::max(0, mods[k]->getTileMargin(W, H, scale));
         if (margin > limit) margin = limit;
     }
@@ -239,6 +242,11 @@ void ImageModderMulti::renderTile(int index) {
         grid.markTaken(index);
     }
     context.tag = contextTag;
+    // The part of the tile the write-back reads: its columns and rows with full context.
+    const TileSpan columns = grid.columnSpan(grid.cols > 0 ? index % grid.cols : 0);
+    const TileSpan rows = grid.rowSpan(grid.cols > 0 ? index / grid.cols : 0);
+    const TileRect written{columns.writeFirst - columns.origin, rows.writeFirst - rows.origin,
+                           columns.writeEnd - columns.origin, rows.writeEnd - rows.origin};
 
     for (int k = 0; k < mods.numThings; k++) {
         bool cancelled;
@@ -249,6 +257,12 @@ void ImageModderMulti::renderTile(int index) {
         if (cancelled) break;
         if (k <= cachedStage) continue;
         ImageMod* mod = mods[k];
+        // What this mod's result must hold: the written part grown by the later mods' margins.
+        const int grow = k < marginsAfter.numThings ? marginsAfter[k] : renderMargin;
+        context.neededX0 = std::max(0, written.x0 - grow);
+        context.neededY0 = std::max(0, written.y0 - grow);
+        context.neededX1 = std::min(tile->width, written.x1 + grow);
+        context.neededY1 = std::min(tile->height, written.y1 + grow);
         if (mod->enabled) mod->apply(tile, &context);
         if (k == stageToCache) stageStoreGrid.storeTile(index, tile);  // the stage is not read now
     }

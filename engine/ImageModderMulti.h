@@ -45,6 +45,9 @@ public:
     TileGrid stageStoreGrid;      // grid over stageImage through which a render stores its stage
     TileGrid stageReadGrid;       // grid over stageImage from which a render takes its tiles
     int renderMargin = 0;         // the tile margin of the last render (for tests)
+    // Per mod of the current render: the sum of the margins of the mods after it, by which each
+    // tile's needed part after that mod exceeds the part the tile writes back.
+    GrowArray<int> marginsAfter;
 
     ImageModderMulti(bool cacheStages, bool threaded, int tileSize, float priority);
     // Waits for a running render to end and joins the worker, then frees clones, stage, lock,

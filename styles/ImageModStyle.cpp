@@ -1,5 +1,8 @@
 #include "styles/ImageModStyle.h"
 
+#include <cstring>
+#include <vector>
+
 #include <cmath>
 
 #include "adjustments/BlurSharpen.h"
@@ -175,9 +178,54 @@ void blurStep(FlexImage<float>* tile, const TileContext* context, float amount, 
 }
 
 void radialBlurStep(FlexImage<float>* tile, const TileContext* context, float amount,
-                    float radius) {
+                    float radius, const TileRect* needed) {
     ImageModRadialBlur step(amount, radius);
-    applyRadialBlur(step.variables, tile, context);
+    applyRadialBlur(step.variables, tile, context, needed);
+}
+
+namespace {
+
+// The copy buffer of runOnNeededPart, one per thread and kept, so that tiles reuse its pages.
+std::vector<float>& neededPartBuffer() {
+    thread_local std::vector<float> buffer;
+    return buffer;
+}
+
+}  // namespace
+
+void takeNeededPart(FlexImage<float>* tile, const TileRect& part, FlexImage<float>& view) {
+    const int C = tile->channels;
+    const std::size_t rowSamples = static_cast<std::size_t>(tile->width) * C;
+    view.ownsData = false;
+    view.width = part.width();
+    view.height = part.height();
+    view.channels = C;
+    for (int k = 0; k < 4; k++) view.insets[k] = tile->insets[k];
+    view.pixelScale = tile->pixelScale;
+    if (part.x0 == 0 && part.x1 == tile->width) {
+        view.data = tile->data + static_cast<std::size_t>(part.y0) * rowSamples;
+        return;
+    }
+    std::vector<float>& buffer = neededPartBuffer();
+    const std::size_t partRow = static_cast<std::size_t>(part.width()) * C;
+    buffer.resize(partRow * part.height());
+    view.data = buffer.data();
+    for (int y = 0; y < part.height(); y++)
+        std::memcpy(view.data + y * partRow,
+                    tile->data + static_cast<std::size_t>(part.y0 + y) * rowSamples +
+                        static_cast<std::size_t>(part.x0) * C,
+                    partRow * sizeof(float));
+}
+
+void putNeededPart(FlexImage<float>* tile, const TileRect& part, const FlexImage<float>& view) {
+    const int C = tile->channels;
+    const std::size_t rowSamples = static_cast<std::size_t>(tile->width) * C;
+    if (view.data == tile->data + static_cast<std::size_t>(part.y0) * rowSamples) return;  // in place
+    const std::size_t partRow = static_cast<std::size_t>(part.width()) * C;
+    for (int y = 0; y < part.height(); y++)
+        std::memcpy(tile->data + static_cast<std::size_t>(part.y0 + y) * rowSamples +
+                        static_cast<std::size_t>(part.x0) * C,
+                    view.data + y * partRow, partRow * sizeof(float));
 }
 
 void discolorStep(FlexImage<float>* tile, const TileContext* context, const ColorRGBA& color,

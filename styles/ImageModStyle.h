@@ -141,12 +141,43 @@ void noiseStep(FlexImage<float>* tile, const TileContext* context, float amount,
                float offset, int version);
 // ImageModBlur (Gaussian, from its constructor) through applyBlur.
 void blurStep(FlexImage<float>* tile, const TileContext* context, float amount, float mix);
-// ImageModRadialBlur through applyRadialBlur.
+// ImageModRadialBlur through applyRadialBlur; with `needed`, only the pixels inside it must come out
+// right.
 void radialBlurStep(FlexImage<float>* tile, const TileContext* context, float amount,
-                    float radius);
+                    float radius, const TileRect* needed = nullptr);
+
+// Runs `steps` (a callable taking the image and its context) on the part of the tile that the
+// context says is needed, when that is less than the whole tile: for the pixel-by-pixel steps of a
+// look after its last step that reads neighbours, whose results elsewhere are never read. Rows are
+// handed on in place; a narrower part is copied into a buffer of the thread's own and back. The
+// part's context is moved with it, so position-dependent steps see the same picture coordinates.
+template <class Steps>
+void runOnNeededPart(FlexImage<float>* tile, const TileContext* context, Steps&& steps);
 // ImageModDiscolor through applyDiscolor.
 void discolorStep(FlexImage<float>* tile, const TileContext* context, const ColorRGBA& color,
                   float amount, float offset, float scale, float stretch);
 
 // The colour with its hue replaced by the given degrees (saturation and value kept).
 ColorRGBA colorWithHue(ColorRGBA color, float hue);
+
+// The part of `tile` given by `part`, as an image of its own: a view of whole rows, or a copy in
+// the thread's buffer. putNeededPart copies a copy back.
+void takeNeededPart(FlexImage<float>* tile, const TileRect& part, FlexImage<float>& view);
+void putNeededPart(FlexImage<float>* tile, const TileRect& part, const FlexImage<float>& view);
+
+template <class Steps>
+void runOnNeededPart(FlexImage<float>* tile, const TileContext* context, Steps&& steps) {
+    const TileRect part = neededTileRect(context, tile->width, tile->height);
+    if (context == nullptr || tile->data == nullptr || part.coversWhole(tile->width, tile->height)) {
+        steps(tile, context);
+        return;
+    }
+    TileContext moved = *context;
+    moved.tileX += part.x0;
+    moved.tileY += part.y0;
+    moved.neededX0 = moved.neededY0 = moved.neededX1 = moved.neededY1 = 0;
+    FlexImage<float> view;
+    takeNeededPart(tile, part, view);
+    steps(&view, static_cast<const TileContext*>(&moved));
+    putNeededPart(tile, part, view);
+}

@@ -116,12 +116,10 @@ void darizSwapColors(float amount, ColorRGBA colors[3]) {
                           static_cast<float>(keep + 189.193558 * a));
 }
 
-void ImageModDariz::apply(FlexImage<float>* image, const TileContext* context) {
-    const float a = lookAmount();
-    if (lookDoesNothing(a)) return;
-    const float x = darizPhase(lookVariation());
+namespace {
 
-    if (version == 2) radialBlurStep(image, context, a * darizRadialAmount(x), 1.26f);
+// The steps of the look after its radial blur, each pixel on its own.
+void darizPointSteps(FlexImage<float>* image, const TileContext* context, float a, float x) {
     const float c1 = cosTerm(1.025f, 0.27499998f, 0.14765484879288754, x, 2.0f);
     contrastStep(image, 1.0f + a * (c1 - 1.0f), 90.0f);
     luminanceCurveStep(image, curveFromText(kDarizLumaCurve), a);
@@ -143,4 +141,19 @@ void ImageModDariz::apply(FlexImage<float>* image, const TileContext* context) {
     }
     const float c2 = cosTerm(1.0449999868869781, 0.10499999f, 0.08482300318302813, x, 2.8f);
     contrastStep(image, 1.0f + a * (c2 - 1.0f), 127.0f);
+}
+
+}  // namespace
+
+void ImageModDariz::apply(FlexImage<float>* image, const TileContext* context) {
+    const float a = lookAmount();
+    if (lookDoesNothing(a)) return;
+    const float x = darizPhase(lookVariation());
+
+    // Only the radial blur reads neighbours; every later step runs on the needed part alone.
+    const TileRect needed = neededTileRect(context, image->width, image->height);
+    if (version == 2) radialBlurStep(image, context, a * darizRadialAmount(x), 1.26f, &needed);
+    runOnNeededPart(image, context, [&](FlexImage<float>* part, const TileContext* partContext) {
+        darizPointSteps(part, partContext, a, x);
+    });
 }

@@ -279,8 +279,9 @@ int main(int argc, char** argv) {
         std::printf("\nrender %d: %.2f ms (geometry %.2f ms, chain %.2f ms, %.1f MP/s)\n", r + 1, ms, geometryMs,
                     ms - geometryMs, ms > 0.0 ? megapixels / (ms / 1000.0) : 0.0);
     }
-    std::printf("%dx%d -> %dx%d, %d mods, tile %d, %d threads: best %.2f ms\n", inputWidth, inputHeight,
-                picture->width, picture->height, chain.numThings, tileSize, tilePoolThreads(), best);
+    std::printf("%dx%d -> %dx%d, %d mods, tile %d, margin %d, %d threads: best %.2f ms\n", inputWidth,
+                inputHeight, picture->width, picture->height, chain.numThings, tileSize, renderer.renderMargin,
+                tilePoolThreads(), best);
 
     // The canvas has an opaque alpha channel: a PNG gets the three colour channels.
     start = Clock::now();

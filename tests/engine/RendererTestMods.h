@@ -5,6 +5,9 @@
 //              edges, plus a small term that depends on the pixel's position in the whole picture,
 //              so that a tile that reads too little context or a wrong origin changes the result.
 //   GateMod    blocks every apply until released (for cancel tests).
+//   NeededMod  a pixel-by-pixel mod that computes only the part of the tile its context says is
+//              needed and fills the rest with NaN, so that a renderer asking too little of it, or a
+//              mod reading what it was not promised, changes the result.
 #pragma once
 
 #include <algorithm>
@@ -70,6 +73,25 @@ public:
                     float v = sum / static_cast<float>(2 * r + 1);
                     image->data[(y * w + x) * c + k] =
                         0.9f * v + static_cast<float>(((ox + x) * 7 + (oy + y) * 3 + k) % 11);
+                }
+    }
+};
+
+class NeededMod : public ImageMod {
+public:
+    explicit NeededMod(const char* type = "Needed") : ImageMod(type, "") {}
+    ImageMod* newInstance() const override { return new NeededMod(typeName.c_str()); }
+    void apply(FlexImage<float>* image, const TileContext* context = nullptr) override {
+        const TileRect part = neededTileRect(context, image->width, image->height);
+        const int ox = context != nullptr ? context->tileX : 0;
+        const int oy = context != nullptr ? context->tileY : 0;
+        const int c = image->channels;
+        for (int y = 0; y < image->height; y++)
+            for (int x = 0; x < image->width; x++)
+                for (int k = 0; k < c; k++) {
+                    float& v = image->data[(y * image->width + x) * c + k];
+                    const bool inside = x >= part.x0 && x < part.x1 && y >= part.y0 && y < part.y1;
+                    v = inside ? 0.8f * v + static_cast<float>(((ox + x) * 5 + (oy + y)) % 7) : __builtin_nanf("");
                 }
     }
 };

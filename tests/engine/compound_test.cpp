@@ -53,8 +53,12 @@ class ContextMod : public ImageMod {
 public:
     ContextMod() : ImageMod("Context", "") {}
     ImageMod* newInstance() const override { return new ContextMod(); }
-    void apply(FlexImage<float>*, const TileContext* context) override { seen = context; }
+    void apply(FlexImage<float>*, const TileContext* context) override {
+        seen = context;
+        if (context != nullptr) copy = *context;
+    }
     const TileContext* seen = nullptr;
+    TileContext copy;  // what the child saw, while the call lasted
 };
 
 void fill(FlexImage<float>& image, float value) {
@@ -135,16 +139,41 @@ TEST(Compound, ApplyRunsEnabledChildrenInOrderAndBlendsAlpha) {
     for (size_t k = 0; k < tile.sampleCount(); k++) EXPECT_EQ(tile.data[k], 17.5f);  // alpha too
 }
 
-TEST(Compound, PassesTheContextOnUnchanged) {
+// The children get the tile's place unchanged, but the whole tile as needed: what the compound's
+// caller needs after it says nothing of what a child must leave for the children after it.
+TEST(Compound, PassesTheContextOnWithTheWholeTileNeeded) {
     ImageModCompound style("Style");
     ContextMod* child = new ContextMod();
     style.addSubMod(child);
     TileContext context;
+    context.tag = 7;
     context.pictureWidth = 640;
+    context.pictureHeight = 480;
+    context.tileX = 30;
+    context.tileY = 40;
+    context.insets[2] = 5;
+    context.pixelScale = 2.0f;
+    context.neededX0 = 1;
+    context.neededY0 = 1;
+    context.neededX1 = 2;
+    context.neededY1 = 2;
     FlexImage<float> tile(2, 2, 3);
     fill(tile, 1.0f);
     style.apply(&tile, &context);
-    EXPECT_EQ(child->seen, &context);
+    ASSERT_NE(child->seen, nullptr);
+    const TileContext& seen = child->copy;
+    EXPECT_EQ(seen.tag, 7);
+    EXPECT_EQ(seen.pictureWidth, 640);
+    EXPECT_EQ(seen.pictureHeight, 480);
+    EXPECT_EQ(seen.tileX, 30);
+    EXPECT_EQ(seen.tileY, 40);
+    EXPECT_EQ(seen.insets[2], 5);
+    EXPECT_EQ(seen.pixelScale, 2.0f);
+    const TileRect needed = neededTileRect(&seen, 2, 2);
+    EXPECT_TRUE(needed.coversWhole(2, 2));
+
+    style.apply(&tile, nullptr);
+    EXPECT_EQ(child->seen, nullptr);
 }
 
 TEST(Compound, MarginIsTheSumOfAllChildren) {

@@ -165,6 +165,25 @@ TEST_F(StageCache, StoresAfterTheUnchangedRunAndStartsFromIt) {
     EXPECT_TRUE(lastMatches);
 }
 
+// A stage stored from tiles that computed only their needed parts still serves the margins the
+// mods after it read.
+TEST_F(StageCache, AStageOfNeededPartsServesTheMarginsOfLaterMods) {
+    NeededMod needed;
+    BlurMod first(2), second(1, "Blur B");
+    GrowArray<ImageMod*> list = listOf({&needed, &first, &second});
+    for (int radius : {1, 3, 2}) {
+        SCOPED_TRACE(radius);
+        second.variables[0]->value = static_cast<float>(radius);
+        renderAndCheck(list);
+        EXPECT_TRUE(lastMatches);
+        Picture whole(wholePictureResult(*photo, list));
+        Picture picture(copyPicture(*photo));
+        renderer.render(list, picture.get(), -1, 0);
+        EXPECT_TRUE(samePixels(*picture, *whole));
+    }
+    EXPECT_EQ(renderer.cachedStage, 1);
+}
+
 TEST_F(StageCache, ALongerStageReplacesAShorterOne) {
     GrowArray<ImageMod*> list = listOf({&a, &b, &c});
     renderAndCheck(list);
@@ -317,6 +336,14 @@ TEST(Renderer, TiledEqualsWholePicture) {
         {"compound 1.0 flattened",
          [] { return listOf({compoundOf(1.0f, {new BlurMod(2), new BlurMod(2, "Blur B")}), new BlurMod(3, "Blur C")}); },
          7},
+        // Mods that compute only their needed part: it must cover what the blurs after them read.
+        {"needed part before blurs",
+         [] { return listOf({new NeededMod(), new BlurMod(3), new NeededMod("Needed B"), new BlurMod(2, "Blur B"),
+                             new NeededMod("Needed C")}); },
+         5},
+        {"needed part inside a compound 0.6",
+         [] { return listOf({compoundOf(0.6f, {new NeededMod(), new BlurMod(2)}), new NeededMod("Needed B")}); },
+         2},
     };
     const int sizes[][2] = {{97, 61}, {128, 64}, {33, 200}, {64, 63}, {1, 1}, {5, 300}};
     const int tileSizes[] = {8, 16, 50, 256};
