@@ -34,23 +34,67 @@ bool sizeAllowed(long long width, long long height)
            width * height <= maxImagePixels;
 }
 
-// Sizes the bitmap for width x height pixels of `components` components of `bits` bits.
-// False when the memory cannot be had.
-bool allocateBitmap(DecodedBitmap& out, int width, int height, int components, int bits,
+// A decoded picture as the decoders write it: the fields of DecodedBitmap, with the pixels in a
+// buffer of its own that can be handed to an image as it stands (allocated with new[] like an
+// image's buffer, not cleared: every decoder writes every byte of a picture it accepts).
+struct RawBitmap {
+    int width = 0;
+    int height = 0;
+    std::size_t bytesPerRow = 0;
+    int bitsPerPixel = 0;
+    int bitsPerComponent = 0;
+    DecodedAlpha alpha = DecodedAlpha::None;
+    unsigned char* bytes = nullptr;  // owned
+    std::size_t size = 0;
+
+    RawBitmap() = default;
+    RawBitmap(const RawBitmap&) = delete;
+    RawBitmap& operator=(const RawBitmap&) = delete;
+    ~RawBitmap() { delete[] bytes; }
+
+    void clear()
+    {
+        delete[] bytes;
+        bytes = nullptr;
+        size = 0;
+        width = height = bitsPerPixel = bitsPerComponent = 0;
+        bytesPerRow = 0;
+        alpha = DecodedAlpha::None;
+    }
+    // Gives up the buffer to the caller, who frees it with delete[].
+    unsigned char* release()
+    {
+        unsigned char* p = bytes;
+        bytes = nullptr;
+        size = 0;
+        return p;
+    }
+};
+
+// Sizes the bitmap for width x height pixels of `components` components of `bits` bits. The
+// buffer is not cleared. False when the memory cannot be had.
+bool allocateBitmap(RawBitmap& out, int width, int height, int components, int bits,
                     DecodedAlpha alpha)
 {
+    out.clear();
+    const int bytesPerPixel = components * (bits / 8);
+    const std::size_t bytesPerRow = std::size_t(width) * std::size_t(bytesPerPixel);
+    const std::size_t size = bytesPerRow * std::size_t(height);
+    // As an image's own buffer (huge-page advice) when it fits an image's sample count, which
+    // every 8-bit picture under the pixel cap does; a larger 16-bit one gets a plain buffer.
+    unsigned char* bytes = allocateImageSamples<unsigned char>(width, height, bytesPerPixel);
+    if (bytes == nullptr)
+        bytes = new (std::nothrow) unsigned char[size];
+    if (bytes == nullptr)
+        return false;
     out.width = width;
     out.height = height;
     out.bitsPerComponent = bits;
     out.bitsPerPixel = components * bits;
-    out.bytesPerRow = std::size_t(width) * std::size_t(components) * std::size_t(bits / 8);
+    out.bytesPerRow = bytesPerRow;
     out.alpha = alpha;
-    try {
-        out.bytes.assign(out.bytesPerRow * std::size_t(height), 0);
-    } catch (const std::bad_alloc&) {
-        out = DecodedBitmap();
-        return false;
-    }
+    out.bytes = bytes;
+    out.size = size;
     return true;
 }
 
@@ -121,7 +165,7 @@ inline unsigned char mulDiv255(unsigned a, unsigned b)
 
 // cmykRow is the caller's, so that no object with a destructor lives in the frame that the
 // library's error handler jumps back into.
-bool decodeJpeg(FILE* file, DecodedBitmap& out, std::vector<unsigned char>& cmykRow)
+bool decodeJpeg(FILE* file, RawBitmap& out, std::vector<unsigned char>& cmykRow)
 {
     jpeg_decompress_struct cinfo;
     JpegErrorManager err;
@@ -171,7 +215,7 @@ bool decodeJpeg(FILE* file, DecodedBitmap& out, std::vector<unsigned char>& cmyk
     // Files written by Adobe software store CMYK inverted (0 is full ink).
     const bool inverted = cinfo.saw_Adobe_marker;
     while (cinfo.output_scanline < cinfo.output_height) {
-        unsigned char* dst = out.bytes.data() + std::size_t(cinfo.output_scanline) * out.bytesPerRow;
+        unsigned char* dst = out.bytes + std::size_t(cinfo.output_scanline) * out.bytesPerRow;
         JSAMPROW row = cmyk ? cmykRow.data() : dst;
         // Once the data has run out the rest would be grey filler, and the file is refused: stop
         // rather than fill a picture of up to the pixel cap from a few bytes.
@@ -214,7 +258,7 @@ struct PngContext {
 void pngWarning(png_structp, png_const_charp) {}
 
 // rows is the caller's, for the same reason as in decodeJpeg.
-bool decodePng(FILE* file, DecodedBitmap& out, std::vector<png_bytep>& rows)
+bool decodePng(FILE* file, RawBitmap& out, std::vector<png_bytep>& rows)
 {
     PngContext ctx;
     png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &ctx, pngError, pngWarning);
@@ -271,7 +315,7 @@ bool decodePng(FILE* file, DecodedBitmap& out, std::vector<png_bytep>& rows)
         return false;
     }
     for (png_uint_32 y = 0; y < height; ++y)
-        rows[y] = out.bytes.data() + std::size_t(y) * out.bytesPerRow;
+        rows[y] = out.bytes + std::size_t(y) * out.bytesPerRow;
     png_read_image(png, rows.data());
     png_destroy_read_struct(&png, &info, nullptr);
     return true;
@@ -288,7 +332,7 @@ int tiffQuiet(TIFF*, void*, const char*, const char*, va_list)
 // Scanline path for the common layouts: 8- or 16-bit unsigned RGB or grey, samples interleaved,
 // stored in strips. Keeps 16-bit samples (libtiff gives them in the machine's byte order).
 bool decodeTiffScanlines(TIFF* tif, int width, int height, int colour, int samplesPerPixel,
-                         int bits, DecodedAlpha alpha, DecodedBitmap& out)
+                         int bits, DecodedAlpha alpha, RawBitmap& out)
 {
     const int comps = alpha == DecodedAlpha::None ? 3 : 4;
     const tmsize_t lineSize = TIFFScanlineSize(tif);
@@ -308,7 +352,7 @@ bool decodeTiffScanlines(TIFF* tif, int width, int height, int colour, int sampl
         if (TIFFReadScanline(tif, line.data(), uint32_t(y), 0) < 0)
             return false;
         const unsigned char* s = line.data();
-        unsigned char* d = out.bytes.data() + std::size_t(y) * out.bytesPerRow;
+        unsigned char* d = out.bytes + std::size_t(y) * out.bytesPerRow;
         const std::size_t sstep = std::size_t(samplesPerPixel) * bytesPerSample;
         for (int x = 0; x < width; ++x, s += sstep) {
             for (int c = 0; c < 3; ++c, d += bytesPerSample)
@@ -326,7 +370,7 @@ bool decodeTiffScanlines(TIFF* tif, int width, int height, int colour, int sampl
 // RGBA reader, which gives 8-bit samples and premultiplies any alpha. The picture is read in
 // its stored row order: turning it upright is left to the loader, which reads the orientation
 // from the metadata.
-bool decodeTiffRgba(TIFF* tif, DecodedBitmap& out)
+bool decodeTiffRgba(TIFF* tif, RawBitmap& out)
 {
     char message[1024];
     if (!TIFFRGBAImageOK(tif, message))
@@ -356,7 +400,7 @@ bool decodeTiffRgba(TIFF* tif, DecodedBitmap& out)
     if (!allocateBitmap(out, width, height, comps, 8,
                         hasAlpha ? DecodedAlpha::PremultipliedLast : DecodedAlpha::None))
         return false;
-    unsigned char* d = out.bytes.data();
+    unsigned char* d = out.bytes;
     for (uint32_t p : raster) {
         *d++ = static_cast<unsigned char>(TIFFGetR(p));
         *d++ = static_cast<unsigned char>(TIFFGetG(p));
@@ -370,7 +414,7 @@ bool decodeTiffRgba(TIFF* tif, DecodedBitmap& out)
 // The largest strip or tile accepted: the size of a whole picture at the pixel cap in 32-bit RGBA.
 constexpr uint64_t maxTiffChunkBytes = uint64_t(maxImagePixels) * 4;
 
-bool decodeTiff(const char* path, DecodedBitmap& out)
+bool decodeTiff(const char* path, RawBitmap& out)
 {
     const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
     if (fd < 0)
@@ -437,7 +481,7 @@ bool decodeTiff(const char* path, DecodedBitmap& out)
 // The largest WebP file read into memory.
 constexpr long maxWebpFileBytes = 1L << 30;
 
-bool decodeWebp(FILE* file, DecodedBitmap& out)
+bool decodeWebp(FILE* file, RawBitmap& out)
 {
     if (std::fseek(file, 0, SEEK_END) != 0)
         return false;
@@ -482,7 +526,7 @@ bool decodeWebp(FILE* file, DecodedBitmap& out)
                                  hasAlpha ? DecodedAlpha::StraightLast : DecodedAlpha::None);
         if (ok) {
             const std::size_t pixels = std::size_t(out.width) * std::size_t(out.height);
-            unsigned char* d = out.bytes.data();
+            unsigned char* d = out.bytes;
             for (std::size_t i = 0; i < pixels; ++i, frame += 4) {
                 *d++ = frame[0];
                 *d++ = frame[1];
@@ -499,9 +543,9 @@ bool decodeWebp(FILE* file, DecodedBitmap& out)
                         hasAlpha ? DecodedAlpha::StraightLast : DecodedAlpha::None))
         return false;
     const uint8_t* result =
-        hasAlpha ? WebPDecodeRGBAInto(data.data(), data.size(), out.bytes.data(), out.bytes.size(),
+        hasAlpha ? WebPDecodeRGBAInto(data.data(), data.size(), out.bytes, out.size,
                                       int(out.bytesPerRow))
-                 : WebPDecodeRGBInto(data.data(), data.size(), out.bytes.data(), out.bytes.size(),
+                 : WebPDecodeRGBInto(data.data(), data.size(), out.bytes, out.size,
                                      int(out.bytesPerRow));
     return result != nullptr;
 }
@@ -545,6 +589,30 @@ inline unsigned char unpremultiply(unsigned char component, unsigned char alpha)
 
 enum class AlphaMode { None, Straight, Premultiplied };
 
+// A decoded picture's description and pixels, whichever holder keeps them.
+struct BitmapView {
+    int width;
+    int height;
+    std::size_t bytesPerRow;
+    int bitsPerPixel;
+    int bitsPerComponent;
+    DecodedAlpha alpha;
+    const unsigned char* bytes;
+    std::size_t size;
+};
+
+BitmapView viewOf(const DecodedBitmap& b)
+{
+    return {b.width, b.height, b.bytesPerRow, b.bitsPerPixel, b.bitsPerComponent, b.alpha,
+            b.bytes.data(), b.bytes.size()};
+}
+
+BitmapView viewOf(const RawBitmap& b)
+{
+    return {b.width, b.height, b.bytesPerRow, b.bitsPerPixel, b.bitsPerComponent, b.alpha,
+            b.bytes, b.size};
+}
+
 // Where decoded pixel (x, y) lands in the image: origin + x * stepX + y * stepY bytes.
 struct PixelMapping {
     std::ptrdiff_t origin;
@@ -567,7 +635,7 @@ inline unsigned char component(const unsigned char* p, int i)
 // Copies every decoded pixel to its place. Works in blocks so that the writes of a quarter turn,
 // which run down the image's columns, stay within the cache.
 template <bool Sixteen, AlphaMode Mode>
-void copyPixels(const DecodedBitmap& b, std::size_t bytesPerPixel, const PixelMapping& map,
+void copyPixels(const BitmapView& b, std::size_t bytesPerPixel, const PixelMapping& map,
                 unsigned char* data)
 {
     constexpr int bandRows = 32;
@@ -577,7 +645,7 @@ void copyPixels(const DecodedBitmap& b, std::size_t bytesPerPixel, const PixelMa
         for (int x0 = 0; x0 < b.width; x0 += blockColumns) {
             const int x1 = std::min(b.width, x0 + blockColumns);
             for (int y = y0; y < y1; ++y) {
-                const unsigned char* p = b.bytes.data() + std::size_t(y) * b.bytesPerRow +
+                const unsigned char* p = b.bytes + std::size_t(y) * b.bytesPerRow +
                                          std::size_t(x0) * bytesPerPixel;
                 // Offsets rather than a moving pointer: a mirrored row runs backwards, and a
                 // pointer stepped past its first pixel would leave the buffer.
@@ -628,9 +696,11 @@ FlexImageMetadata* MultiImageLoaderSaverMetadata::clone() const
     return new MultiImageLoaderSaverMetadata(*this);
 }
 
-bool decodeImageFile(const char* path, DecodedBitmap& out)
+namespace {
+
+bool decodeFile(const char* path, RawBitmap& out)
 {
-    out = DecodedBitmap();
+    out.clear();
     if (path == nullptr)
         return false;
     FILE* file = std::fopen(path, "rbe");
@@ -657,8 +727,31 @@ bool decodeImageFile(const char* path, DecodedBitmap& out)
     }
     std::fclose(file);
     if (!ok)
-        out = DecodedBitmap();
+        out.clear();
     return ok;
+}
+
+}  // namespace
+
+bool decodeImageFile(const char* path, DecodedBitmap& out)
+{
+    out = DecodedBitmap();
+    RawBitmap raw;
+    if (!decodeFile(path, raw))
+        return false;
+    try {
+        out.bytes.assign(raw.bytes, raw.bytes + raw.size);
+    } catch (const std::bad_alloc&) {
+        out = DecodedBitmap();
+        return false;
+    }
+    out.width = raw.width;
+    out.height = raw.height;
+    out.bytesPerRow = raw.bytesPerRow;
+    out.bitsPerPixel = raw.bitsPerPixel;
+    out.bitsPerComponent = raw.bitsPerComponent;
+    out.alpha = raw.alpha;
+    return true;
 }
 
 MultiImageLoaderSaverMetadata* readImageMetadata(const char* path, int* orientation)
@@ -712,8 +805,9 @@ MultiImageLoaderSaverMetadata* readImageMetadata(const char* path, int* orientat
     }
 }
 
-bool writeDecodedBitmap(const DecodedBitmap& bitmap, int orientation,
-                        FlexImage<unsigned char>& image)
+namespace {
+
+bool writeBitmap(const BitmapView& bitmap, int orientation, FlexImage<unsigned char>& image)
 {
     const int w = bitmap.width;
     const int h = bitmap.height;
@@ -727,7 +821,7 @@ bool writeDecodedBitmap(const DecodedBitmap& bitmap, int orientation,
     if (components < 3 || (bitmap.alpha != DecodedAlpha::None && components < 4))
         return false;
     if (bitmap.bytesPerRow < std::size_t(w) * bytesPerPixel ||
-        bitmap.bytes.size() < bitmap.bytesPerRow * std::size_t(h - 1) + std::size_t(w) * bytesPerPixel)
+        bitmap.size < bitmap.bytesPerRow * std::size_t(h - 1) + std::size_t(w) * bytesPerPixel)
         return false;
 
     const bool rotate = orientation >= 5 && orientation <= 8;
@@ -795,17 +889,51 @@ bool writeDecodedBitmap(const DecodedBitmap& bitmap, int orientation,
     return true;
 }
 
+// True when the decoded buffer is, byte for byte, what writeBitmap would make of it in a new
+// buffer: 8-bit RGB rows without gaps, nothing to turn, and an image that takes three channels
+// and would get a new buffer anyway (one that already has the size keeps its own buffer).
+bool canAdopt(const RawBitmap& bitmap, int orientation, const FlexImage<unsigned char>& image)
+{
+    const bool upright = orientation < 2 || orientation > 8;
+    const int channels = image.channels >= 3 ? image.channels : 3;
+    const bool reallocated = image.width != bitmap.width || image.height != bitmap.height ||
+                             image.channels != channels || image.data == nullptr;
+    return upright && channels == 3 && reallocated && bitmap.bitsPerComponent == 8 &&
+           bitmap.bitsPerPixel == 24 && bitmap.alpha == DecodedAlpha::None &&
+           bitmap.bytesPerRow == std::size_t(bitmap.width) * 3 && bitmap.bytes != nullptr &&
+           bitmap.size == bitmap.bytesPerRow * std::size_t(bitmap.height);
+}
+
+}  // namespace
+
+bool writeDecodedBitmap(const DecodedBitmap& bitmap, int orientation,
+                        FlexImage<unsigned char>& image)
+{
+    return writeBitmap(viewOf(bitmap), orientation, image);
+}
+
 bool MultiImageLoaderSaver::load(const GrowString& path, FlexImage<unsigned char>& image)
 {
     const char* p = path.c_str();
-    DecodedBitmap bitmap;
+    RawBitmap bitmap;
     try {
-        if (!decodeImageFile(p, bitmap))
+        if (!decodeFile(p, bitmap))
             return false;
         int orientation = 1;
         std::unique_ptr<MultiImageLoaderSaverMetadata> metadata(readImageMetadata(p, &orientation));
-        if (!writeDecodedBitmap(bitmap, orientation, image))
+        if (canAdopt(bitmap, orientation, image)) {
+            // The decoded rows are the image's pixels as they stand: the buffer becomes the
+            // image's instead of being copied.
+            if (image.data != nullptr && image.ownsData)
+                delete[] image.data;
+            image.width = bitmap.width;
+            image.height = bitmap.height;
+            image.channels = 3;
+            image.data = bitmap.release();
+            image.ownsData = true;
+        } else if (!writeBitmap(viewOf(bitmap), orientation, image)) {
             return false;
+        }
         // Metadata is attached only once the picture is in the image; without readable metadata
         // the image keeps what it had.
         if (metadata) {

@@ -6,6 +6,9 @@
 //   readImageMetadata file -> metadata holder and EXIF orientation
 //   writeDecodedBitmap DecodedBitmap + orientation -> FlexImage (turning, 16-bit reduction,
 //                     premultiplied alpha undone)
+// The loader itself gives the same result without the intermediate copies: a picture decoded as
+// upright 8-bit RGB for an image that takes three channels and needs a new buffer becomes the
+// image's buffer as decoded.
 #pragma once
 
 #include <cstddef>

@@ -686,3 +686,98 @@ TEST(ImageFilesLoader, ThreadsLoadAtTheSameTime) {
     for (std::thread& th : threads) th.join();
     for (int t = 0; t < 8; ++t) EXPECT_EQ(ok[t], 20);
 }
+
+// The loader hands a decoded buffer that needs no turning or conversion to the image as it
+// stands; every other load writes the decoded bitmap into the image. Both must give what the
+// three steps apart give (decode, metadata for the orientation, write), on every kind of target
+// image: pixels, size, channels, and whether the image's own buffer of the right size is kept.
+TEST(ImageFilesLoader, LoadEqualsTheDecodedBitmapWrittenIntoTheImage) {
+    ScratchDir dir;
+    FlexImage<unsigned char> pattern, patternAlpha;
+    fillPattern(pattern, 37, 23, 3);  // odd sizes: the last chroma block of a JPEG is partial
+    fillPattern(patternAlpha, 9, 4, 4);
+    std::vector<std::string> files;
+    auto jpeg = [&](const std::string& name, int orientation) {
+        files.push_back(dir.file(name));
+        ASSERT_TRUE(saveJpegFile(pattern, files.back().c_str(), 85));
+        if (orientation != 0) setOrientation(files.back(), orientation);
+    };
+    jpeg("plain.jpg", 0);
+    jpeg("upright.jpg", 1);
+    jpeg("turned.jpg", 6);
+    jpeg("mirrored.jpg", 2);
+    jpeg("unknown-orientation.jpg", 9);  // left as stored
+    files.push_back(dir.file("cmyk.jpg"));
+    const unsigned char ink[4] = {200, 90, 255, 180};
+    writeCmykJpeg(files.back(), ink);
+    files.push_back(dir.file("rgb.png"));
+    ASSERT_TRUE(savePngFile(pattern, files.back().c_str()));
+    files.push_back(dir.file("rgba.png"));
+    ASSERT_TRUE(savePngFile(patternAlpha, files.back().c_str()));
+    files.push_back(dir.file("grey.png"));
+    writeSmallPng(files.back(), PNG_COLOR_TYPE_GRAY);
+    files.push_back(dir.file("sixteen.png"));
+    write16BitPng(files.back(), 2, 1, false, {0, 450, 65280, 65535, 257, 1000});
+
+    // Target images, given the size of the upright picture and a buffer that outlives them.
+    struct Target {
+        const char* name;
+        std::function<void(FlexImage<unsigned char>&, int w, int h, std::vector<unsigned char>&)> make;
+    };
+    const Target targets[] = {
+        {"new", [](FlexImage<unsigned char>&, int, int, std::vector<unsigned char>&) {}},
+        {"other size", [](FlexImage<unsigned char>& im, int, int, std::vector<unsigned char>&) {
+             fillPattern(im, 2, 2, 3);
+             im.metadata = new MultiImageLoaderSaverMetadata();
+         }},
+        {"same size", [](FlexImage<unsigned char>& im, int w, int h, std::vector<unsigned char>&) {
+             fillPattern(im, w, h, 3);
+         }},
+        {"borrowed buffer", [](FlexImage<unsigned char>& im, int w, int h, std::vector<unsigned char>& store) {
+             store.assign(std::size_t(w) * h * 3, 77);
+             im.data = store.data();
+             im.ownsData = false;
+             im.width = w;
+             im.height = h;
+             im.channels = 3;
+         }},
+        {"four channels", [](FlexImage<unsigned char>& im, int, int, std::vector<unsigned char>&) {
+             fillPattern(im, 1, 1, 4);
+         }},
+        {"one channel", [](FlexImage<unsigned char>& im, int, int, std::vector<unsigned char>&) {
+             im.resize(1, 1, 1);
+         }},
+    };
+
+    for (const std::string& path : files) {
+        DecodedBitmap bitmap;
+        ASSERT_TRUE(decodeImageFile(path.c_str(), bitmap)) << path;
+        int orientation = 1;
+        delete readImageMetadata(path.c_str(), &orientation);
+        const bool turned = orientation >= 5 && orientation <= 8;
+        const int w = turned ? bitmap.height : bitmap.width;
+        const int h = turned ? bitmap.width : bitmap.height;
+        for (const Target& t : targets) {
+            SCOPED_TRACE(path + ", target " + t.name);
+            std::vector<unsigned char> expectedStore, loadedStore;
+            FlexImage<unsigned char> expected, loaded;
+            t.make(expected, w, h, expectedStore);
+            t.make(loaded, w, h, loadedStore);
+            const unsigned char* expectedBuffer = expected.data;
+            const unsigned char* loadedBuffer = loaded.data;
+            ASSERT_TRUE(writeDecodedBitmap(bitmap, orientation, expected));
+            ASSERT_TRUE(load(path, loaded));
+            EXPECT_EQ(loaded.width, expected.width);
+            EXPECT_EQ(loaded.height, expected.height);
+            EXPECT_EQ(loaded.channels, expected.channels);
+            EXPECT_EQ(loaded.ownsData, expected.ownsData);
+            EXPECT_EQ(loaded.data == loadedBuffer, expected.data == expectedBuffer);
+            EXPECT_EQ(samples(loaded), samples(expected));
+            if (!expected.ownsData) {
+                // Written in place, and the borrowed buffer is still not the image's to free.
+                expected.data = nullptr;
+                loaded.data = nullptr;
+            }
+        }
+    }
+}
