@@ -15,6 +15,12 @@ const char* const kRadialDescription =
     "grows as it gets further from the center of the image.";
 
 
+// The thread's scratch buffers: 0 and 1 for planes, 2 for the strength map.
+std::vector<float>& scratchBuffer(int k) {
+    thread_local std::vector<float> buffers[3];
+    return buffers[k];
+}
+
 // ceil(r) for a positive radius that the caller has already bounded.
 int ceilRadius(float r) { return static_cast<int>(ceilf(r)); }
 
@@ -36,17 +42,22 @@ inline float discWeight(float v, float s) {
 
 // The channels of a tile as separate planes, each padded by P repeated edge pixels on every side
 // and by a few more columns on the right, so that runs of consecutive pixels load without checks.
+// The planes live in a buffer of the thread's own, kept from tile to tile and not cleared: every
+// sample a kept result reads is written first (the passes read stale values only in vector lanes
+// whose results are dropped).
 struct PaddedPlanes {
     int W = 0, H = 0, C = 0, P = 0, pw = 0, ph = 0;
-    std::vector<float> data;
-    PaddedPlanes(int width, int height, int channels, int pad)
+    float* data = nullptr;
+    PaddedPlanes(int width, int height, int channels, int pad, std::vector<float>& storage)
         : W(width), H(height), C(channels), P(pad), pw(width + 2 * pad + 16),
           ph(height + 2 * pad) {
-        data.assign(static_cast<std::size_t>(pw) * ph * C, 0.0f);
+        const std::size_t n = static_cast<std::size_t>(pw) * ph * C;
+        if (storage.size() < n) storage.resize(n);
+        data = storage.data();
     }
     // The sample at column x, row y (both may lie in the padding) of channel c.
     float* at(int c, int x, int y) {
-        return data.data() + (static_cast<std::size_t>(c) * ph + (y + P)) * pw + (x + P);
+        return data + (static_cast<std::size_t>(c) * ph + (y + P)) * pw + (x + P);
     }
     // Fills the interior from an interleaved image and repeats its edges into the padding.
     void fill(const float* image) {
@@ -170,15 +181,43 @@ __attribute__((always_inline)) inline void separableGroups(PaddedPlanes& src, Pa
                     L::store(wl + a * N, av < Rv ? inner : (av == Rv ? end : zero));
                 }
             }
-            for (int c = 0; c < C; c++) {
-                V acc = zero;
-                for (int d = -Rg; d <= Rg; d++) {
-                    const float* p = vertical ? src.at(c, x0, y + d) : src.at(c, x0 + d, y);
-                    acc = acc + L::load(wl + (d < 0 ? -d : d) * N) * L::load(p);
-                }
+            // Lanes without a radius keep their sample; a full group is stored as one vector.
+            V radii;
+            for (int j = 0; j < N; j++) radii[j] = active[j] ? s[j] : 0.0f;
+            auto finish = [&](int c, const V& acc) {
                 const float* keep = src.at(c, x0, y);
                 float* out = dst.at(c, x0, y);
-                for (int j = 0; j < N && x0 + j < xEnd; j++) out[j] = active[j] ? acc[j] : keep[j];
+                if (x0 + N <= xEnd) {
+                    const V kept = L::load(keep);
+                    L::store(out, radii > zero ? acc : kept);
+                } else {
+                    for (int j = 0; j < N && x0 + j < xEnd; j++) out[j] = active[j] ? acc[j] : keep[j];
+                }
+            };
+            // Each channel's sum runs over d in order; three channels are summed side by side so
+            // that their additions overlap.
+            const std::ptrdiff_t step = vertical ? src.pw : 1;
+            if (C == 3) {
+                const float* p0 = vertical ? src.at(0, x0, y - Rg) : src.at(0, x0 - Rg, y);
+                const float* p1 = vertical ? src.at(1, x0, y - Rg) : src.at(1, x0 - Rg, y);
+                const float* p2 = vertical ? src.at(2, x0, y - Rg) : src.at(2, x0 - Rg, y);
+                V a0 = zero, a1 = zero, a2 = zero;
+                for (int d = -Rg; d <= Rg; d++, p0 += step, p1 += step, p2 += step) {
+                    const V w = L::load(wl + (d < 0 ? -d : d) * N);
+                    a0 = a0 + w * L::load(p0);
+                    a1 = a1 + w * L::load(p1);
+                    a2 = a2 + w * L::load(p2);
+                }
+                finish(0, a0);
+                finish(1, a1);
+                finish(2, a2);
+                continue;
+            }
+            for (int c = 0; c < C; c++) {
+                V acc = zero;
+                const float* p = vertical ? src.at(c, x0, y - Rg) : src.at(c, x0 - Rg, y);
+                for (int d = -Rg; d <= Rg; d++, p += step) acc = acc + L::load(wl + (d < 0 ? -d : d) * N) * L::load(p);
+                finish(c, acc);
             }
         }
     }
@@ -280,7 +319,7 @@ void separableMethod(FlexImage<float>* image, const std::vector<float>& strength
                      int method, const TileRect& out, const TileRect& rows) {
     const int W = image->width, H = image->height, C = image->channels;
     const int P = static_cast<int>(ceilf(sMax)) + 1;
-    PaddedPlanes a(W, H, C, P), b(W, H, C, P);
+    PaddedPlanes a(W, H, C, P, scratchBuffer(0)), b(W, H, C, P, scratchBuffer(1));
     for (int c = 0; c < C; c++) a.fillRows(image->data, c, rows.y0, rows.y1);
     const bool wide = wideVectorLanes();
     if (wide)
@@ -306,7 +345,7 @@ void circleMethod(FlexImage<float>* image, const std::vector<float>& strength, f
     const int W = image->width, H = image->height, C = image->channels;
     const int used = std::min(C, 3);
     const int P = static_cast<int>(ceilf(sMax)) + 1;
-    PaddedPlanes planes(W, H, used, P);
+    PaddedPlanes planes(W, H, used, P, scratchBuffer(0));
     for (int c = 0; c < used; c++) {
         for (int y = 0; y < H; y++) {
             float* row = planes.at(c, 0, y);
@@ -436,7 +475,8 @@ void applyRadialBlur(const ModVariables& variables, FlexImage<float>* image,
     const TileRect rows{out.x0, std::max(0, out.y0 - reach), out.x1, std::min(H, out.y1 + reach)};
 
     // The strength map: each pixel's own radius (for the columns and rows the passes read).
-    std::vector<float> strength(static_cast<std::size_t>(W) * H);
+    std::vector<float>& strength = scratchBuffer(2);
+    if (strength.size() < static_cast<std::size_t>(W) * H) strength.resize(static_cast<std::size_t>(W) * H);
     const bool plainD = D > 0.0f && std::isfinite(D);
     auto strengthRow = [&](int y, int x0, int x1) {
         const float dy = static_cast<float>(static_cast<long long>(y) - frame.centreY);
