@@ -12,6 +12,7 @@
 #include <new>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <jpeglib.h>
@@ -163,9 +164,34 @@ inline unsigned char mulDiv255(unsigned a, unsigned b)
     return static_cast<unsigned char>((a * b + 127) / 255);
 }
 
+// The largest JPEG file read into memory whole. The library's entropy decoder takes its fast
+// path only while several kilobytes of data are buffered, which the file source's small buffer
+// rarely has; from memory it nearly always does (the pixels are the same either way). A larger
+// file is read through the file source.
+constexpr long long maxJpegMemoryBytes = 256LL << 20;
+
+// Reads what remains of the file from its current position, or leaves data null when it is
+// larger than maxJpegMemoryBytes or its size cannot be told.
+void readJpegFile(FILE* file, std::unique_ptr<unsigned char[]>& data, std::size_t& size)
+{
+    data.reset();
+    size = 0;
+    struct stat st;
+    const long position = std::ftell(file);
+    if (::fstat(::fileno(file), &st) != 0 || !S_ISREG(st.st_mode) || position < 0 ||
+        st.st_size < position || st.st_size - position > maxJpegMemoryBytes)
+        return;
+    const std::size_t wanted = std::size_t(st.st_size - position);
+    data.reset(new (std::nothrow) unsigned char[wanted > 0 ? wanted : 1]);
+    if (data)
+        size = std::fread(data.get(), 1, wanted, file);
+}
+
 // cmykRow is the caller's, so that no object with a destructor lives in the frame that the
-// library's error handler jumps back into.
-bool decodeJpeg(FILE* file, RawBitmap& out, std::vector<unsigned char>& cmykRow)
+// library's error handler jumps back into. The data comes from `bytes` (`size` bytes) when it
+// is not null, otherwise from the file.
+bool decodeJpeg(FILE* file, const unsigned char* bytes, std::size_t size, RawBitmap& out,
+                std::vector<unsigned char>& cmykRow)
 {
     jpeg_decompress_struct cinfo;
     JpegErrorManager err;
@@ -184,7 +210,10 @@ bool decodeJpeg(FILE* file, RawBitmap& out, std::vector<unsigned char>& cmykRow)
     }
     jpeg_create_decompress(&cinfo);
     cinfo.progress = &progress;
-    jpeg_stdio_src(&cinfo, file);
+    if (bytes != nullptr)
+        jpeg_mem_src(&cinfo, bytes, static_cast<unsigned long>(size));
+    else
+        jpeg_stdio_src(&cinfo, file);
     jpeg_read_header(&cinfo, TRUE);
     if (!sizeAllowed(cinfo.image_width, cinfo.image_height)) {
         jpeg_destroy_decompress(&cinfo);
@@ -713,9 +742,14 @@ bool decodeFile(const char* path, RawBitmap& out)
     if (kind != FileKind::Unknown && std::fseek(file, 0, SEEK_SET) == 0) {
         std::vector<unsigned char> cmykRow;
         std::vector<png_bytep> pngRows;
+        std::unique_ptr<unsigned char[]> fileBytes;
+        std::size_t fileSize = 0;
         try {
             switch (kind) {
-            case FileKind::Jpeg: ok = decodeJpeg(file, out, cmykRow); break;
+            case FileKind::Jpeg:
+                readJpegFile(file, fileBytes, fileSize);
+                ok = decodeJpeg(file, fileBytes.get(), fileSize, out, cmykRow);
+                break;
             case FileKind::Png: ok = decodePng(file, out, pngRows); break;
             case FileKind::Tiff: ok = decodeTiff(path, out); break;
             case FileKind::WebP: ok = decodeWebp(file, out); break;
