@@ -1,8 +1,11 @@
 #include "adjustments/VignetteDiscolorLightLeak.h"
 
+#include <immintrin.h>
+
 #include <cmath>
 #include <vector>
 
+#include "adjustments/BlurSharpen.h"
 #include "adjustments/Grain.h"
 #include "engine/PowerLanes.h"
 
@@ -53,34 +56,107 @@ float falloffShape(float d, float e) {
     return s > 1.0f ? 1.0f : s;
 }
 
-void falloffShapes(const float* d, float e, float* out, int n) {
-    constexpr int kRun = 256;
-    float base[kRun];
-    for (int start = 0; start < n; start += kRun) {
-        const int run = n - start < kRun ? n - start : kRun;
+namespace {
+
+// The two halves of falloffShape around its power: the base raised to e (1 where no power is
+// needed), then the shape from the distance and that power.
+inline float falloffBase(float d) {
+    const float u = 1.05f * d;
+    return !(d > 0.0f) || u >= 1.0f ? 1.0f : (u < 0.5f ? 2.1f * d : 2.0f - 2.0f * u);
+}
+
+inline float falloffFromPower(float d, float power) {
+    if (!(d > 0.0f)) return 0.0f;
+    const float u = 1.05f * d;
+    float s;
+    if (u < 0.5f)
+        s = 0.5f * power;
+    else if (u >= 1.0f)
+        s = 1.0f;
+    else
+        s = 1.0f - 0.5f * power;
+    return s > 1.0f ? 1.0f : s;
+}
+
+constexpr int kFalloffRun = 256;
+
+void falloffShapesPlain(const float* d, float e, float* out, int n) {
+    float base[kFalloffRun];
+    for (int start = 0; start < n; start += kFalloffRun) {
+        const int run = n - start < kFalloffRun ? n - start : kFalloffRun;
         const float* in = d + start;
-        for (int i = 0; i < run; i++) {
-            const float u = 1.05f * in[i];
-            base[i] = !(in[i] > 0.0f) || u >= 1.0f ? 1.0f : (u < 0.5f ? 2.1f * in[i] : 2.0f - 2.0f * u);
-        }
+        for (int i = 0; i < run; i++) base[i] = falloffBase(in[i]);
         powfArray(base, e, base, run);
-        for (int i = 0; i < run; i++) {
-            const float v = in[i];
-            float s;
-            if (!(v > 0.0f)) {
-                out[start + i] = 0.0f;
-                continue;
-            }
-            const float u = 1.05f * v;
-            if (u < 0.5f)
-                s = 0.5f * base[i];
-            else if (u >= 1.0f)
-                s = 1.0f;
-            else
-                s = 1.0f - 0.5f * base[i];
-            out[start + i] = s > 1.0f ? 1.0f : s;
-        }
+        for (int i = 0; i < run; i++) out[start + i] = falloffFromPower(in[i], base[i]);
     }
+}
+
+#define VV_AVX2 __attribute__((target("avx2")))
+
+// Eight-lane forms of the steps above. Every lane takes the scalar branch of its own value
+// (blends in the scalar order of the tests, comparisons false for a value that is not a number
+// exactly where the scalar ones are) and the same float operations in the same order, so each
+// lane holds the scalar result bit for bit.
+VV_AVX2 inline __m256 falloffBase8(__m256 d) {
+    const __m256 one = _mm256_set1_ps(1.0f);
+    const __m256 u = _mm256_mul_ps(_mm256_set1_ps(1.05f), d);
+    const __m256 inner = _mm256_cmp_ps(u, _mm256_set1_ps(0.5f), _CMP_LT_OQ);
+    const __m256 b = _mm256_blendv_ps(
+        _mm256_sub_ps(_mm256_set1_ps(2.0f), _mm256_mul_ps(_mm256_set1_ps(2.0f), u)),
+        _mm256_mul_ps(_mm256_set1_ps(2.1f), d), inner);
+    const __m256 none = _mm256_or_ps(_mm256_cmp_ps(d, _mm256_setzero_ps(), _CMP_NGT_UQ),
+                                     _mm256_cmp_ps(u, one, _CMP_GE_OQ));
+    return _mm256_blendv_ps(b, one, none);
+}
+
+VV_AVX2 inline __m256 falloffFromPower8(__m256 d, __m256 power) {
+    const __m256 one = _mm256_set1_ps(1.0f);
+    const __m256 u = _mm256_mul_ps(_mm256_set1_ps(1.05f), d);
+    const __m256 half = _mm256_mul_ps(_mm256_set1_ps(0.5f), power);
+    __m256 s = _mm256_blendv_ps(_mm256_sub_ps(one, half), half,
+                                _mm256_cmp_ps(u, _mm256_set1_ps(0.5f), _CMP_LT_OQ));
+    s = _mm256_blendv_ps(s, one, _mm256_cmp_ps(u, one, _CMP_GE_OQ));
+    s = _mm256_blendv_ps(s, one, _mm256_cmp_ps(s, one, _CMP_GT_OQ));
+    return _mm256_andnot_ps(_mm256_cmp_ps(d, _mm256_setzero_ps(), _CMP_NGT_UQ), s);
+}
+
+// clampSample of eight samples: not a number and below 0 become +0, above 255 becomes 255.
+VV_AVX2 inline __m256 clampSample8(__m256 x) {
+    const __m256 kept = _mm256_and_ps(_mm256_cmp_ps(x, _mm256_setzero_ps(), _CMP_GE_OQ), x);
+    return _mm256_min_ps(kept, _mm256_set1_ps(255.0f));
+}
+
+// The values of eight pixels spread over their 24 interleaved RGB samples.
+VV_AVX2 inline void spreadOverRGB(__m256 v, __m256 out[3]) {
+    out[0] = _mm256_permutevar8x32_ps(v, _mm256_setr_epi32(0, 0, 0, 1, 1, 1, 2, 2));
+    out[1] = _mm256_permutevar8x32_ps(v, _mm256_setr_epi32(2, 3, 3, 3, 4, 4, 4, 5));
+    out[2] = _mm256_permutevar8x32_ps(v, _mm256_setr_epi32(5, 5, 6, 6, 6, 7, 7, 7));
+}
+
+VV_AVX2 void falloffShapesWide(const float* d, float e, float* out, int n) {
+    alignas(32) float base[kFalloffRun];
+    for (int start = 0; start < n; start += kFalloffRun) {
+        const int run = n - start < kFalloffRun ? n - start : kFalloffRun;
+        const float* in = d + start;
+        int i = 0;
+        for (; i + 8 <= run; i += 8) _mm256_store_ps(base + i, falloffBase8(_mm256_loadu_ps(in + i)));
+        for (; i < run; i++) base[i] = falloffBase(in[i]);
+        powfArray(base, e, base, run);
+        // out may be d: each block is read before it is written.
+        for (i = 0; i + 8 <= run; i += 8)
+            _mm256_storeu_ps(out + start + i,
+                             falloffFromPower8(_mm256_loadu_ps(in + i), _mm256_load_ps(base + i)));
+        for (; i < run; i++) out[start + i] = falloffFromPower(in[i], base[i]);
+    }
+}
+
+}  // namespace
+
+void falloffShapes(const float* d, float e, float* out, int n) {
+    if (wideVectorLanes())
+        falloffShapesWide(d, e, out, n);
+    else
+        falloffShapesPlain(d, e, out, n);
 }
 
 ContentFrame contentFrame(const FlexImage<float>& image, const TileContext* context) {
@@ -123,6 +199,87 @@ void ImageModVignette::apply(FlexImage<float>* image, const TileContext* context
     applyVignette(variables, image, context);
 }
 
+namespace {
+
+// The vignette in eight lanes. What depends on the column alone (dx squared) is worked out once
+// for the tile, the row's falloff powers are taken together, and the per-sample darkening runs
+// over the interleaved samples of eight pixels at a time; every value is the plain loop's.
+VV_AVX2 void vignetteWide(FlexImage<float>* image, const ContentFrame& frame, float amount, float e,
+                          float D) {
+    const int width = image->width;
+    const int channels = image->channels;
+    std::vector<float> buffer(static_cast<std::size_t>(width) * 4 + 8 * 4);
+    float* columnSquares = buffer.data();
+    float* distances = columnSquares + width + 8;
+    float* powers = distances + width + 8;
+    float* drops = powers + width + 8;
+    for (int x = 0; x < width; x++) {
+        const float dx = static_cast<float>(static_cast<long long>(x) - frame.centreX);
+        columnSquares[x] = dx * dx;
+    }
+    const __m256 zero = _mm256_setzero_ps();
+    const __m256 one = _mm256_set1_ps(1.0f);
+    const __m256 vD = _mm256_set1_ps(D);
+    const __m256 vAmount = _mm256_set1_ps(amount);
+    const __m256 v255 = _mm256_set1_ps(255.0f);
+    for (int y = 0; y < image->height; y++) {
+        const float dy = static_cast<float>(static_cast<long long>(y) - frame.centreY);
+        const float dySquare = dy * dy;
+        const __m256 vDy = _mm256_set1_ps(dySquare);
+        int x = 0;
+        if (D == 0.0f) {
+            // Radius 0: the full strength everywhere but at the centre; no powers needed.
+            for (; x + 8 <= width; x += 8) {
+                const __m256 distance =
+                    _mm256_sqrt_ps(_mm256_add_ps(_mm256_loadu_ps(columnSquares + x), vDy));
+                const __m256 s = _mm256_andnot_ps(_mm256_cmp_ps(distance, zero, _CMP_EQ_OQ), one);
+                _mm256_storeu_ps(drops + x, _mm256_mul_ps(_mm256_mul_ps(vAmount, s), v255));
+            }
+            for (; x < width; x++) {
+                const float distance = sqrtf(columnSquares[x] + dySquare);
+                const float s = distance == 0.0f ? 0.0f : 1.0f;
+                drops[x] = amount * s * 255.0f;
+            }
+        } else {
+            for (; x + 8 <= width; x += 8) {
+                const __m256 distance =
+                    _mm256_sqrt_ps(_mm256_add_ps(_mm256_loadu_ps(columnSquares + x), vDy));
+                const __m256 d = _mm256_andnot_ps(_mm256_cmp_ps(distance, zero, _CMP_EQ_OQ),
+                                                  _mm256_div_ps(distance, vD));
+                _mm256_storeu_ps(distances + x, d);
+                _mm256_storeu_ps(powers + x, falloffBase8(d));
+            }
+            for (; x < width; x++) {
+                const float distance = sqrtf(columnSquares[x] + dySquare);
+                distances[x] = distance == 0.0f ? 0.0f : distance / D;
+                powers[x] = falloffBase(distances[x]);
+            }
+            powfArray(powers, e, powers, width);
+            for (x = 0; x + 8 <= width; x += 8) {
+                const __m256 s =
+                    falloffFromPower8(_mm256_loadu_ps(distances + x), _mm256_loadu_ps(powers + x));
+                _mm256_storeu_ps(drops + x, _mm256_mul_ps(_mm256_mul_ps(vAmount, s), v255));
+            }
+            for (; x < width; x++) drops[x] = amount * falloffFromPower(distances[x], powers[x]) * 255.0f;
+        }
+
+        float* p = image->data + static_cast<std::size_t>(y) * width * channels;
+        x = 0;
+        if (channels == 3) {
+            for (; x + 8 <= width; x += 8, p += 24) {
+                __m256 drop[3];
+                spreadOverRGB(_mm256_loadu_ps(drops + x), drop);
+                for (int k = 0; k < 3; k++)
+                    _mm256_storeu_ps(p + 8 * k, clampSample8(_mm256_sub_ps(_mm256_loadu_ps(p + 8 * k), drop[k])));
+            }
+        }
+        for (; x < width; x++, p += channels)
+            for (int c = 0; c < channels; c++) p[c] = clampSample(p[c] - drops[x]);
+    }
+}
+
+}  // namespace
+
 void applyVignette(const ModVariables& variables, FlexImage<float>* image,
                    const TileContext* context) {
     const float amount = varValue(variables, 0);
@@ -135,6 +292,10 @@ void applyVignette(const ModVariables& variables, FlexImage<float>* image,
     const float hw = static_cast<float>(frame.width) / 2.0f;
     const float hh = static_cast<float>(frame.height) / 2.0f;
     const float D = 2.0f * radius * sqrtf(hw * hw + hh * hh);
+    if (wideVectorLanes()) {
+        vignetteWide(image, frame, amount, e, D);
+        return;
+    }
     const int channels = image->channels;
     std::vector<float> shape(static_cast<std::size_t>(image->width));
     for (int y = 0; y < image->height; y++) {
