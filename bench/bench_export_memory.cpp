@@ -11,7 +11,8 @@
 //   bench_export_memory [--style NAME] [--threads N] [--runs N] [PHOTO.jpg]
 //
 // The photo is the argument, else $VV_BENCH_PHOTO, else a synthetic 4000 x 3000 JPEG written once
-// into the temporary folder. The style is a default style of the build tree (Dariz unless named).
+// into the temporary folder. The style is a default style of the build tree (Dariz unless named;
+// "none" renders an empty chain).
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -168,7 +169,8 @@ int main(int argc, char** argv) {
     globalImageLoader = &loader;
     const GrowArray<ImageMod*>& catalogue = allModPrototypes();
     GrowArray<ImageMod*> mods, chain;
-    if (!readStyleFile(GrowString(stylePath.c_str()), mods, catalogue)) {
+    // "none": an empty chain, which shows what the renderer's tiles alone hold.
+    if (style != "none" && !readStyleFile(GrowString(stylePath.c_str()), mods, catalogue)) {
         std::fprintf(stderr, "cannot read the style %s\n", stylePath.c_str());
         return 1;
     }
