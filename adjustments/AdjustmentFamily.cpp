@@ -1,9 +1,352 @@
 #include "adjustments/AdjustmentFamily.h"
 
+#include <immintrin.h>
+
 #include <cmath>
 #include <cstddef>
+#include <cstring>
 
+#include "adjustments/BlurSharpen.h"
+#include "adjustments/ContrastSaturation.h"
 #include "engine/PowerLanes.h"
+
+// ---------------------------------------------------------------------------------------------
+// Eight-lane forms of the run kernels. Each lane does the operations of the plain routine in the
+// same order (separate multiplies and adds, no fused forms; products and sums formed in double
+// stay in double), compares are the ordered ones the plain code's conditions amount to, so a
+// sample that is not a number takes the same branch, and table reads are gathers. Every lane
+// therefore gives the plain routine's bits.
+
+namespace {
+
+#define VV_AVX2 __attribute__((target("avx2")))
+
+// Eight pixels' samples, channel by channel. Pixels of one, three or four channels have lane
+// forms; others take the plain loops.
+struct PixelLanes {
+    __m256 c[4];
+};
+
+// Lanes {0, 3, 6}, {1, 4, 7} and {2, 5} of eight, as blend masks.
+constexpr int kLanes036 = 0x49, kLanes147 = 0x92, kLanes25 = 0x24;
+
+// Reads eight pixels starting at `first`. Three channels: the 24 samples in three loads, split
+// by blends and permutes; one channel: one load; four: gathers.
+template <int C>
+VV_AVX2 inline PixelLanes loadPixels(const float* first) {
+    PixelLanes p;
+    if constexpr (C == 1) {
+        p.c[0] = _mm256_loadu_ps(first);
+    } else if constexpr (C == 3) {
+        const __m256 m0 = _mm256_loadu_ps(first), m1 = _mm256_loadu_ps(first + 8),
+                     m2 = _mm256_loadu_ps(first + 16);
+        const __m256 r = _mm256_blend_ps(_mm256_blend_ps(m0, m1, kLanes147), m2, kLanes25);
+        const __m256 g = _mm256_blend_ps(_mm256_blend_ps(m0, m1, kLanes25), m2, kLanes036);
+        const __m256 b = _mm256_blend_ps(_mm256_blend_ps(m0, m1, kLanes036), m2, kLanes147);
+        p.c[0] = _mm256_permutevar8x32_ps(r, _mm256_setr_epi32(0, 3, 6, 1, 4, 7, 2, 5));
+        p.c[1] = _mm256_permutevar8x32_ps(g, _mm256_setr_epi32(1, 4, 7, 2, 5, 0, 3, 6));
+        p.c[2] = _mm256_permutevar8x32_ps(b, _mm256_setr_epi32(2, 5, 0, 3, 6, 1, 4, 7));
+    } else {
+        const __m256i stride = _mm256_setr_epi32(0, C, 2 * C, 3 * C, 4 * C, 5 * C, 6 * C, 7 * C);
+        for (int c = 0; c < C; c++) p.c[c] = _mm256_i32gather_ps(first + c, stride, 4);
+    }
+    return p;
+}
+
+// Writes eight pixels back (the inverse of loadPixels).
+template <int C>
+VV_AVX2 inline void storePixels(float* first, const PixelLanes& p) {
+    if constexpr (C == 1) {
+        _mm256_storeu_ps(first, p.c[0]);
+    } else if constexpr (C == 3) {
+        const __m256 r = _mm256_permutevar8x32_ps(p.c[0], _mm256_setr_epi32(0, 3, 6, 1, 4, 7, 2, 5));
+        const __m256 g = _mm256_permutevar8x32_ps(p.c[1], _mm256_setr_epi32(5, 0, 3, 6, 1, 4, 7, 2));
+        const __m256 b = _mm256_permutevar8x32_ps(p.c[2], _mm256_setr_epi32(2, 5, 0, 3, 6, 1, 4, 7));
+        _mm256_storeu_ps(first, _mm256_blend_ps(_mm256_blend_ps(r, g, kLanes147), b, kLanes25));
+        _mm256_storeu_ps(first + 8, _mm256_blend_ps(_mm256_blend_ps(b, r, kLanes147), g, kLanes25));
+        _mm256_storeu_ps(first + 16, _mm256_blend_ps(_mm256_blend_ps(g, b, kLanes147), r, kLanes25));
+    } else {
+        alignas(32) float out[C][8];
+        for (int c = 0; c < C; c++) _mm256_store_ps(out[c], p.c[c]);
+        for (int j = 0; j < 8; j++)
+            for (int c = 0; c < C; c++) first[j * C + c] = out[c][j];
+    }
+}
+
+// The low and high four lanes widened to double.
+VV_AVX2 inline __m256d lowToDouble(__m256 v) { return _mm256_cvtps_pd(_mm256_castps256_ps128(v)); }
+VV_AVX2 inline __m256d highToDouble(__m256 v) { return _mm256_cvtps_pd(_mm256_extractf128_ps(v, 1)); }
+VV_AVX2 inline __m256 toFloat(__m256d low, __m256d high) {
+    return _mm256_set_m128(_mm256_cvtpd_ps(high), _mm256_cvtpd_ps(low));
+}
+
+// (float)(wa a + wb b + wc c), products and sums in double, left to right.
+VV_AVX2 inline __m256 weightedSum3(double wa, __m256 a, double wb, __m256 b, double wc, __m256 c) {
+    const __m256d A = _mm256_set1_pd(wa), B = _mm256_set1_pd(wb), Cw = _mm256_set1_pd(wc);
+    const __m256d low = _mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(A, lowToDouble(a)),
+                                                    _mm256_mul_pd(B, lowToDouble(b))),
+                                      _mm256_mul_pd(Cw, lowToDouble(c)));
+    const __m256d high = _mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(A, highToDouble(a)),
+                                                     _mm256_mul_pd(B, highToDouble(b))),
+                                       _mm256_mul_pd(Cw, highToDouble(c)));
+    return toFloat(low, high);
+}
+
+// pixelLuma and pixelLumaGreenFirst of eight pixels.
+template <int C>
+VV_AVX2 inline __m256 lumaRedFirstLanes(const PixelLanes& p) {
+    if constexpr (C >= 3) return weightedSum3(0.3, p.c[0], 0.59, p.c[1], 0.11, p.c[2]);
+    return p.c[0];
+}
+template <int C>
+VV_AVX2 inline __m256 lumaGreenFirstLanes(const PixelLanes& p) {
+    if constexpr (C >= 3) return weightedSum3(0.59, p.c[1], 0.3, p.c[0], 0.11, p.c[2]);
+    return p.c[0];
+}
+
+// (float)(double(a b) + k double(v)): the product in float, the sum in double.
+VV_AVX2 inline __m256 floatProductPlusDouble(__m256 a, __m256 b, __m256d k, __m256 v) {
+    const __m256 product = _mm256_mul_ps(a, b);
+    return toFloat(_mm256_add_pd(lowToDouble(product), _mm256_mul_pd(k, lowToDouble(v))),
+                   _mm256_add_pd(highToDouble(product), _mm256_mul_pd(k, highToDouble(v))));
+}
+
+// clampSample per lane: not a number and below 0 give +0, above 255 gives 255.
+VV_AVX2 inline __m256 clampLanes(__m256 x) {
+    x = _mm256_and_ps(x, _mm256_cmp_ps(x, _mm256_setzero_ps(), _CMP_GE_OQ));
+    return _mm256_min_ps(x, _mm256_set1_ps(255.0f));
+}
+
+// curveTableAt(tables + offset, curveTablePosition(s * kInv255)) per lane; the offsets pick
+// one of several tables laid out in one array.
+VV_AVX2 inline __m256 curveLanes(const float* tables, __m256i offsets, __m256 s) {
+    const __m256 u = _mm256_mul_ps(s, _mm256_set1_ps(kInv255));
+    const __m256 top = _mm256_set1_ps(255.0f);
+    __m256 position = _mm256_blendv_ps(_mm256_mul_ps(u, top), top,
+                                       _mm256_cmp_ps(u, _mm256_set1_ps(1.0f), _CMP_GT_OQ));
+    position = _mm256_and_ps(position, _mm256_cmp_ps(u, _mm256_setzero_ps(), _CMP_GE_OQ));
+    // The position is in 0..255 here: its integer part, at most 254.
+    const __m256i i = _mm256_cvttps_epi32(_mm256_min_ps(position, _mm256_set1_ps(254.0f)));
+    const __m256i at = _mm256_add_epi32(i, offsets);
+    const __m256 t0 = _mm256_i32gather_ps(tables, at, 4);
+    const __m256 t1 = _mm256_i32gather_ps(tables + 1, at, 4);
+    const __m256 below =
+        _mm256_sub_ps(_mm256_cvtepi32_ps(_mm256_add_epi32(i, _mm256_set1_epi32(1))), position);
+    const __m256 above = _mm256_sub_ps(position, _mm256_cvtepi32_ps(i));
+    return _mm256_add_ps(_mm256_mul_ps(t0, below), _mm256_mul_ps(t1, above));
+}
+
+// blendCurveSample per lane.
+VV_AVX2 inline __m256 blendCurveLanes(const float* tables, __m256i offsets, __m256 amount255,
+                                      __m256d keep, __m256 v) {
+    return floatProductPlusDouble(amount255, curveLanes(tables, offsets, v), keep, v);
+}
+
+// ---- the kernels; each returns how many of its samples or pixels it did.
+
+template <int C>
+VV_AVX2 int luminanceCurveWide(float* pixels, int count, const float* table, float amount) {
+    const __m256 amountLanes = _mm256_set1_ps(amount);
+    const __m256d keep = _mm256_set1_pd(1.0 - static_cast<double>(amount));
+    const __m256 top = _mm256_set1_ps(255.0f), zero = _mm256_setzero_ps();
+    int i = 0;
+    for (; i + 8 <= count; i += 8) {
+        float* first = pixels + static_cast<std::size_t>(i) * C;
+        PixelLanes p = loadPixels<C>(first);
+        const __m256 luma = lumaRedFirstLanes<C>(p);
+        const __m256 t = curveLanes(table, _mm256_setzero_si256(), luma);
+        // (t 255) amount in float, plus (1 - amount) luma in double.
+        const __m256 newLuma = floatProductPlusDouble(_mm256_mul_ps(t, top), amountLanes, keep, luma);
+        const __m256 edge = _mm256_or_ps(_mm256_cmp_ps(luma, zero, _CMP_EQ_OQ),
+                                         _mm256_cmp_ps(luma, top, _CMP_EQ_OQ));
+        const __m256 down = _mm256_cmp_ps(luma, newLuma, _CMP_GE_OQ);
+        const __m256 ratioDown = _mm256_div_ps(_mm256_sub_ps(luma, newLuma), luma);
+        const __m256 ratioUp = _mm256_div_ps(_mm256_sub_ps(newLuma, luma), _mm256_sub_ps(top, luma));
+        for (int c = 0; c < C; c++) {
+            const __m256 s = p.c[c];
+            const __m256 lowered = _mm256_sub_ps(s, _mm256_mul_ps(s, ratioDown));
+            const __m256 raised = _mm256_add_ps(s, _mm256_mul_ps(ratioUp, _mm256_sub_ps(top, s)));
+            p.c[c] = _mm256_blendv_ps(_mm256_blendv_ps(raised, lowered, down), newLuma, edge);
+        }
+        storePixels<C>(first, p);
+    }
+    return i;
+}
+
+VV_AVX2 int blendCurveSamplesWide(const float* table, float amount255, double keep, float* s, int n) {
+    const __m256 a = _mm256_set1_ps(amount255);
+    const __m256d k = _mm256_set1_pd(keep);
+    int i = 0;
+    for (; i + 8 <= n; i += 8)
+        _mm256_storeu_ps(s + i, blendCurveLanes(table, _mm256_setzero_si256(), a, k, _mm256_loadu_ps(s + i)));
+    return i;
+}
+
+// The channel of lane j of the b-th block of eight samples is (8 b + j) mod channels, so the
+// table offsets and masks repeat every `channels` blocks (eight pixels).
+template <int C>
+VV_AVX2 int channelCurvesWide(float* pixels, int count, const Curve* const own[3],
+                              const Curve* common, float amount255, double keep) {
+    // The own tables side by side, so that one gather reads each lane's table.
+    alignas(32) float ownTables[3 * 256];
+    bool anyOwn = false;
+    for (int k = 0; k < 3; k++) {
+        if (k < C && own[k] != nullptr) {
+            std::memcpy(ownTables + 256 * k, own[k]->table.theArray, 256 * sizeof(float));
+            anyOwn = true;
+        } else {
+            std::memset(ownTables + 256 * k, 0, 256 * sizeof(float));
+        }
+    }
+    __m256i offsets[C];
+    __m256 ownMask[C], commonMask[C];
+    for (int b = 0; b < C; b++) {
+        alignas(32) int offset[8], ownOn[8], commonOn[8];
+        for (int j = 0; j < 8; j++) {
+            const int c = (8 * b + j) % C;
+            const bool colour = c < 3;
+            offset[j] = colour ? 256 * c : 0;
+            ownOn[j] = colour && own[c] != nullptr ? -1 : 0;
+            commonOn[j] = colour && common != nullptr ? -1 : 0;
+        }
+        offsets[b] = _mm256_load_si256(reinterpret_cast<const __m256i*>(offset));
+        ownMask[b] = _mm256_castsi256_ps(_mm256_load_si256(reinterpret_cast<const __m256i*>(ownOn)));
+        commonMask[b] = _mm256_castsi256_ps(_mm256_load_si256(reinterpret_cast<const __m256i*>(commonOn)));
+    }
+    const float* commonTable = common != nullptr ? common->table.theArray : nullptr;
+    const __m256 a = _mm256_set1_ps(amount255);
+    const __m256d k = _mm256_set1_pd(keep);
+    int i = 0;
+    for (; i + 8 <= count; i += 8) {
+        float* block = pixels + static_cast<std::size_t>(i) * C;
+        for (int b = 0; b < C; b++, block += 8) {
+            __m256 v = _mm256_loadu_ps(block);
+            if (anyOwn) v = _mm256_blendv_ps(v, blendCurveLanes(ownTables, offsets[b], a, k, v), ownMask[b]);
+            if (commonTable != nullptr)
+                v = _mm256_blendv_ps(v, blendCurveLanes(commonTable, _mm256_setzero_si256(), a, k, v),
+                                     commonMask[b]);
+            _mm256_storeu_ps(block, v);
+        }
+    }
+    return i;
+}
+
+// The bases of the contrast curve: (255 - v) / (255 - center) above the center, v / center
+// (1 for a Center of 0) otherwise.
+VV_AVX2 inline __m256 contrastBaseLanes(__m256 v, __m256 center, bool centerZero) {
+    const __m256 top = _mm256_set1_ps(255.0f);
+    const __m256 above = _mm256_cmp_ps(v, center, _CMP_GT_OQ);
+    const __m256 fromTop = _mm256_div_ps(_mm256_sub_ps(top, v), _mm256_sub_ps(top, center));
+    const __m256 below = centerZero ? _mm256_set1_ps(1.0f) : _mm256_div_ps(v, center);
+    return _mm256_blendv_ps(below, fromTop, above);
+}
+
+// The contrast result from a sample or luma and its power.
+VV_AVX2 inline __m256 contrastResultLanes(__m256 v, __m256 power, __m256 center, bool centerZero) {
+    const __m256 top = _mm256_set1_ps(255.0f);
+    const __m256 above = _mm256_cmp_ps(v, center, _CMP_GT_OQ);
+    const __m256 fromTop = _mm256_sub_ps(top, _mm256_mul_ps(_mm256_sub_ps(top, center), power));
+    const __m256 below = centerZero ? _mm256_setzero_ps() : _mm256_mul_ps(center, power);
+    return _mm256_blendv_ps(below, fromTop, above);
+}
+
+VV_AVX2 int contrastBasesWide(const float* s, float* base, int n, float center) {
+    const __m256 c = _mm256_set1_ps(center);
+    const bool centerZero = center == 0.0f;
+    int i = 0;
+    for (; i + 8 <= n; i += 8)
+        _mm256_storeu_ps(base + i, contrastBaseLanes(_mm256_loadu_ps(s + i), c, centerZero));
+    return i;
+}
+
+VV_AVX2 int contrastResultsWide(float* s, const float* power, int n, float center) {
+    const __m256 c = _mm256_set1_ps(center);
+    const bool centerZero = center == 0.0f;
+    int i = 0;
+    for (; i + 8 <= n; i += 8)
+        _mm256_storeu_ps(s + i, contrastResultLanes(_mm256_loadu_ps(s + i), _mm256_loadu_ps(power + i),
+                                                    c, centerZero));
+    return i;
+}
+
+template <int C>
+VV_AVX2 int luminanceContrastBasesWide(const float* pixels, float* luma, float* base, int count,
+                                       float center) {
+    const __m256 c = _mm256_set1_ps(center);
+    const bool centerZero = center == 0.0f;
+    int i = 0;
+    for (; i + 8 <= count; i += 8) {
+        const __m256 l = lumaGreenFirstLanes<C>(loadPixels<C>(pixels + static_cast<std::size_t>(i) * C));
+        _mm256_storeu_ps(luma + i, l);
+        _mm256_storeu_ps(base + i, contrastBaseLanes(l, c, centerZero));
+    }
+    return i;
+}
+
+template <int C>
+VV_AVX2 int luminanceContrastResultsWide(float* pixels, const float* luma, const float* power,
+                                         int count, float center) {
+    const __m256 c = _mm256_set1_ps(center);
+    const bool centerZero = center == 0.0f;
+    const __m256 top = _mm256_set1_ps(255.0f), zero = _mm256_setzero_ps();
+    int i = 0;
+    for (; i + 8 <= count; i += 8) {
+        float* first = pixels + static_cast<std::size_t>(i) * C;
+        const __m256 l = _mm256_loadu_ps(luma + i);
+        const __m256 newLuma = contrastResultLanes(l, _mm256_loadu_ps(power + i), c, centerZero);
+        const __m256 edge = _mm256_or_ps(_mm256_cmp_ps(l, zero, _CMP_EQ_OQ), _mm256_cmp_ps(l, top, _CMP_EQ_OQ));
+        const __m256 up = _mm256_cmp_ps(l, newLuma, _CMP_LT_OQ);
+        const __m256 ratioUp = _mm256_div_ps(_mm256_sub_ps(newLuma, l), _mm256_sub_ps(top, l));
+        const __m256 ratioDown = _mm256_div_ps(_mm256_sub_ps(l, newLuma), l);
+        PixelLanes p = loadPixels<C>(first);
+        for (int k = 0; k < C; k++) {
+            const __m256 s = p.c[k];
+            const __m256 raised = _mm256_add_ps(s, _mm256_mul_ps(ratioUp, _mm256_sub_ps(top, s)));
+            const __m256 lowered = _mm256_sub_ps(s, _mm256_mul_ps(ratioDown, s));
+            p.c[k] = _mm256_blendv_ps(_mm256_blendv_ps(lowered, raised, up), newLuma, edge);
+        }
+        storePixels<C>(first, p);
+    }
+    return i;
+}
+
+// rootMeanSquareGrey of eight pixels: squares in float, the weighted sum and the root in double.
+VV_AVX2 inline __m256 rootMeanSquareGreyLanes(const PixelLanes& p) {
+    const __m256 rr = _mm256_mul_ps(p.c[0], p.c[0]), gg = _mm256_mul_ps(p.c[1], p.c[1]),
+                 bb = _mm256_mul_ps(p.c[2], p.c[2]);
+    const __m256d wg = _mm256_set1_pd(0.587), wr = _mm256_set1_pd(0.299), wb = _mm256_set1_pd(0.114);
+    const __m256d low = _mm256_add_pd(
+        _mm256_add_pd(_mm256_mul_pd(wg, lowToDouble(gg)), _mm256_mul_pd(wr, lowToDouble(rr))),
+        _mm256_mul_pd(wb, lowToDouble(bb)));
+    const __m256d high = _mm256_add_pd(
+        _mm256_add_pd(_mm256_mul_pd(wg, highToDouble(gg)), _mm256_mul_pd(wr, highToDouble(rr))),
+        _mm256_mul_pd(wb, highToDouble(bb)));
+    return toFloat(_mm256_sqrt_pd(low), _mm256_sqrt_pd(high));
+}
+
+template <int C>
+VV_AVX2 int saturationWide(int version, float* pixels, int count, float f) {
+    const __m256 fl = _mm256_set1_ps(f), keep = _mm256_set1_ps(1.0f - f);
+    int i = 0;
+    for (; i + 8 <= count; i += 8) {
+        float* first = pixels + static_cast<std::size_t>(i) * C;
+        PixelLanes p = loadPixels<C>(first);
+        if (version == 2) {
+            if constexpr (C >= 3) {
+                const __m256 grey = rootMeanSquareGreyLanes(p);
+                for (int c = 0; c < 3; c++)
+                    p.c[c] = clampLanes(_mm256_add_ps(grey, _mm256_mul_ps(fl, _mm256_sub_ps(p.c[c], grey))));
+            }
+        } else {
+            const __m256 luma = _mm256_mul_ps(keep, lumaGreenFirstLanes<C>(p));
+            for (int c = 0; c < C; c++) p.c[c] = clampLanes(_mm256_add_ps(luma, _mm256_mul_ps(fl, p.c[c])));
+        }
+        storePixels<C>(first, p);
+    }
+    return i;
+}
+
+}  // namespace
 
 bool isIdentityCurve(const Curve& curve) {
     if (curve.points.numThings < 2) return true;
@@ -45,6 +388,15 @@ void applyLuminanceContrastToPixel(const FlexImage<float>& image, float* pixel, 
     }
 }
 
+// Calls kernel<C> for a channel count with lane forms when the lanes are on; 0 pixels done
+// otherwise.
+#define VV_PIXEL_LANES(channels, kernel, ...)                               \
+    (!wideVectorLanes()     ? 0                                             \
+     : (channels) == 1 ? kernel<1>(__VA_ARGS__)                             \
+     : (channels) == 3 ? kernel<3>(__VA_ARGS__)                             \
+     : (channels) == 4 ? kernel<4>(__VA_ARGS__)                             \
+                       : 0)
+
 void applyLuminanceContrastToPixels(int channels, float* pixels, int count, float amount, float center) {
     if (channels < 1) return;
     float p = amount;
@@ -54,13 +406,15 @@ void applyLuminanceContrastToPixels(int channels, float* pixels, int count, floa
     for (int start = 0; start < count; start += kRun) {
         const int run = count - start < kRun ? count - start : kRun;
         float* first = pixels + static_cast<std::size_t>(start) * channels;
-        for (int i = 0; i < run; i++) {
+        int i = VV_PIXEL_LANES(channels, luminanceContrastBasesWide, first, luma, base, run, center);
+        for (; i < run; i++) {
             const float l = pixelLumaGreenFirst(channels, first + static_cast<std::size_t>(i) * channels);
             luma[i] = l;
             base[i] = l > center ? (255.0f - l) / (255.0f - center) : (center == 0.0f ? 1.0f : l / center);
         }
         powfArray(base, p, base, run);
-        for (int i = 0; i < run; i++) {
+        i = VV_PIXEL_LANES(channels, luminanceContrastResultsWide, first, luma, base, run, center);
+        for (; i < run; i++) {
             float* pixel = first + static_cast<std::size_t>(i) * channels;
             const float l = luma[i];
             float newLuma;
@@ -82,6 +436,86 @@ void applyLuminanceContrastToPixels(int channels, float* pixels, int count, floa
         }
     }
 }
+
+void applyContrastToSamples(float* s, int n, float p, float c) {
+    // The bases of a run of samples first, then their powers together, then the results.
+    constexpr int kRun = 256;
+    float base[kRun];
+    const bool wide = wideVectorLanes();
+    for (int start = 0; start < n; start += kRun) {
+        const int run = n - start < kRun ? n - start : kRun;
+        float* r = s + start;
+        int i = wide ? contrastBasesWide(r, base, run, c) : 0;
+        for (; i < run; i++) {
+            const float v = r[i];
+            base[i] = v > c ? (255.0f - v) / (255.0f - c) : (c == 0.0f ? 1.0f : v / c);
+        }
+        powfArray(base, p, base, run);
+        i = wide ? contrastResultsWide(r, base, run, c) : 0;
+        for (; i < run; i++) {
+            const float v = r[i];
+            if (v > c)
+                r[i] = 255.0f - (255.0f - c) * base[i];
+            else if (c == 0.0f)
+                r[i] = 0.0f;  // a sample of 0 with Center 0 stays 0
+            else
+                r[i] = c * base[i];
+        }
+    }
+}
+
+void applySaturationToPixels(int version, int channels, float* pixels, int count, float f) {
+    if (channels < 1 || (version == 2 && channels < 3)) return;
+    int i = VV_PIXEL_LANES(channels, saturationWide, version, pixels, count, f);
+    float* pixel = pixels + static_cast<std::size_t>(i) * channels;
+    if (version == 2) {
+        for (; i < count; i++, pixel += channels) {
+            float grey = rootMeanSquareGrey(pixel);
+            for (int c = 0; c < 3; c++) pixel[c] = clampSample(grey + f * (pixel[c] - grey));
+        }
+        return;
+    }
+    float keep = 1.0f - f;
+    for (; i < count; i++, pixel += channels) {
+        float luma = pixelLumaGreenFirst(channels, pixel);
+        for (int c = 0; c < channels; c++) pixel[c] = clampSample(keep * luma + f * pixel[c]);
+    }
+}
+
+void applyLuminanceCurveToPixels(int channels, float* pixels, int count, const Curve& curve,
+                                 float amount) {
+    if (channels < 1) return;
+    int i = VV_PIXEL_LANES(channels, luminanceCurveWide, pixels, count, curve.table.theArray, amount);
+    float* pixel = pixels + static_cast<std::size_t>(i) * channels;
+    for (; i < count; i++, pixel += channels) applyLuminanceCurveToPixel(channels, pixel, curve, amount);
+}
+
+void blendCurveSamples(const Curve& curve, float amount255, double keep, float* samples, int n) {
+    int i = wideVectorLanes() ? blendCurveSamplesWide(curve.table.theArray, amount255, keep, samples, n) : 0;
+    for (; i < n; i++) samples[i] = blendCurveSample(curve, amount255, keep, samples[i]);
+}
+
+void blendChannelCurves(float* pixels, int count, int channels, const Curve* const own[3],
+                        const Curve* common, float amount255, double keep) {
+    const int colours = channels < 3 ? channels : 3;
+    bool any = common != nullptr;
+    for (int k = 0; k < colours; k++) any = any || own[k] != nullptr;
+    if (!any || channels < 1) return;
+    const int done = VV_PIXEL_LANES(channels, channelCurvesWide, pixels, count, own, common, amount255, keep);
+    for (int k = 0; k < colours; k++) {
+        if (own[k] == nullptr && common == nullptr) continue;
+        float* s = pixels + static_cast<std::size_t>(done) * channels + k;
+        // Each sample goes through its channel's curve, then through the common one.
+        for (int i = done; i < count; i++, s += channels) {
+            float v = *s;
+            if (own[k] != nullptr) v = blendCurveSample(*own[k], amount255, keep, v);
+            if (common != nullptr) v = blendCurveSample(*common, amount255, keep, v);
+            *s = v;
+        }
+    }
+}
+
+#undef VV_PIXEL_LANES
 
 ImageModVariable* addFloatVariable(ImageMod& mod, const char* name, float value, float min,
                                    float max, float sliderMin, float sliderMax, bool visible) {

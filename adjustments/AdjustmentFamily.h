@@ -88,6 +88,12 @@ inline float curveLookup(const Curve& curve, float sample) {
     return curveTableAt(curve.table.theArray, curveTablePosition(sample * kInv255));
 }
 
+// (amount * 255) * curve(v) + (1 - amount) * v, the product in float, the sum in double.
+inline float blendCurveSample(const Curve& curve, float amount255, double keep, float v) {
+    float t = curveLookup(curve, v);
+    return static_cast<float>(static_cast<double>(amount255 * t) + keep * static_cast<double>(v));
+}
+
 // A curve of fewer than two points, or of exactly the points (0, 0) and (1, 1), changes
 // nothing; its step is skipped.
 bool isIdentityCurve(const Curve& curve);
@@ -123,6 +129,34 @@ inline void applyLuminanceCurveToPixel(int channels, float* pixel, const Curve& 
         for (int c = 0; c < channels; c++) pixel[c] = pixel[c] + ratio * (255.0f - pixel[c]);
     }
 }
+
+// The run forms below do the work of the per-sample and per-pixel routines over many samples.
+// Where the processor has eight-lane registers (wideVectorLanes) they compute eight samples or
+// pixels at a time with the same operations in the same order and the same branch choice per
+// lane, so every result is the bit pattern of the plain form.
+
+// applyLuminanceCurveToPixel on `count` consecutive pixels of `channels` samples each.
+void applyLuminanceCurveToPixels(int channels, float* pixels, int count, const Curve& curve,
+                                 float amount);
+
+// blendCurveSample on each of n samples.
+void blendCurveSamples(const Curve& curve, float amount255, double keep, float* samples, int n);
+
+// On `count` pixels of `channels` samples: each of the first three channels (fewer if there are
+// fewer) through own[k] when that is not null, then through common when that is not null, with
+// blendCurveSample. Other channels are untouched.
+void blendChannelCurves(float* pixels, int count, int channels, const Curve* const own[3],
+                        const Curve* common, float amount255, double keep);
+
+// The contrast power curve on each of n samples, pivoting on center with the power p:
+// above the center 255 - (255 - center) powf((255 - v) / (255 - center), p), otherwise
+// center powf(v / center, p), and 0 for a Center of 0.
+void applyContrastToSamples(float* samples, int n, float p, float center);
+
+// Saturation with the factor f on `count` pixels. Version 2 moves the first three channels
+// around rootMeanSquareGrey (ContrastSaturation.h; nothing with fewer than three channels),
+// other versions every channel around the green-first luma; results clamped with clampSample.
+void applySaturationToPixels(int version, int channels, float* pixels, int count, float f);
 
 // The contrast power curve applied to the pixel's luma (0.59 g + 0.3 r + 0.11 b), pivoting on
 // center; every channel follows the luma. The image supplies the channel count only. Amount 1

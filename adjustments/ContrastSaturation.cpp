@@ -2,7 +2,6 @@
 
 #include <cmath>
 
-#include "engine/PowerLanes.h"
 
 namespace {
 
@@ -36,29 +35,7 @@ void ImageModContrast::apply(FlexImage<float>* image, const TileContext*) {
     if (a == 1.0f) return;
     float c = varValue(*this, 1);
     float p = a < 1.0f ? a : 1.0f / (2.0f - a);
-    int n = pixelCount(*image) * image->channels;
-    float* s = image->data;
-    // The bases of a run of samples first, then their powers together, then the results.
-    constexpr int kRun = 256;
-    float base[kRun];
-    for (int start = 0; start < n; start += kRun) {
-        const int run = n - start < kRun ? n - start : kRun;
-        float* r = s + start;
-        for (int i = 0; i < run; i++) {
-            const float v = r[i];
-            base[i] = v > c ? (255.0f - v) / (255.0f - c) : (c == 0.0f ? 1.0f : v / c);
-        }
-        powfArray(base, p, base, run);
-        for (int i = 0; i < run; i++) {
-            const float v = r[i];
-            if (v > c)
-                r[i] = 255.0f - (255.0f - c) * base[i];
-            else if (c == 0.0f)
-                r[i] = 0.0f;  // a sample of 0 with Center 0 stays 0
-            else
-                r[i] = c * base[i];
-        }
-    }
+    applyContrastToSamples(image->data, pixelCount(*image) * image->channels, p, c);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -124,20 +101,5 @@ void applySaturation(const ImageMod& mod, FlexImage<float>* image) {
     float a = varValue(mod, 0);
     if (a == 1.0f) return;
     float f = saturationFactor(a);
-    int n = pixelCount(*image);
-    int channels = image->channels;
-    float* pixel = image->data;
-    if (mod.version == 2) {
-        if (channels < 3) return;
-        for (int i = 0; i < n; i++, pixel += channels) {
-            float grey = rootMeanSquareGrey(pixel);
-            for (int c = 0; c < 3; c++) pixel[c] = clampSample(grey + f * (pixel[c] - grey));
-        }
-        return;
-    }
-    float keep = 1.0f - f;
-    for (int i = 0; i < n; i++, pixel += channels) {
-        float luma = pixelLumaGreenFirst(channels, pixel);
-        for (int c = 0; c < channels; c++) pixel[c] = clampSample(keep * luma + f * pixel[c]);
-    }
+    applySaturationToPixels(mod.version, image->channels, image->data, pixelCount(*image), f);
 }

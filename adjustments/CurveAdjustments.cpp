@@ -35,11 +35,7 @@ void ImageModLuminanceCurve::apply(FlexImage<float>* image, const TileContext*) 
     if (amount == 0.0f) return;
     const Curve& curve = varCurve(*this, 1);
     if (isIdentityCurve(curve)) return;
-    int n = pixelCount(*image);
-    int channels = image->channels;
-    float* pixel = image->data;
-    for (int i = 0; i < n; i++, pixel += channels)
-        applyLuminanceCurveToPixel(channels, pixel, curve, amount);
+    applyLuminanceCurveToPixels(image->channels, image->data, pixelCount(*image), curve, amount);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -64,9 +60,7 @@ void ImageModRGBCombinedCurve::apply(FlexImage<float>* image, const TileContext*
     if (isIdentityCurve(curve)) return;
     float amount255 = amount * 255.0f;
     double keep = 1.0 - static_cast<double>(amount);
-    int n = pixelCount(*image) * image->channels;
-    float* s = image->data;
-    for (int i = 0; i < n; i++) s[i] = blendCurveSample(curve, amount255, keep, s[i]);
+    blendCurveSamples(curve, amount255, keep, image->data, pixelCount(*image) * image->channels);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -110,22 +104,9 @@ void applyRGBCurves(const ImageMod& mod, FlexImage<float>* image) {
     float amount255 = amount * 255.0f;
     double keep = 1.0 - static_cast<double>(amount);
     const Curve& common = varCurve(mod, 3);
-    bool commonActive = !isIdentityCurve(common);
-    int channels = image->channels;
-    int n = pixelCount(*image);
-    int colours = channels < 3 ? channels : 3;
-    for (int k = 0; k < colours; k++) {
-        const Curve& own = varCurve(mod, k);
-        bool ownActive = !isIdentityCurve(own);
-        if (!ownActive && !commonActive) continue;
-        float* s = image->data + k;
-        // Each sample goes through its channel's curve, then through the common one; the two
-        // passes of the channel are done sample by sample, which gives the same values.
-        for (int i = 0; i < n; i++, s += channels) {
-            float v = *s;
-            if (ownActive) v = blendCurveSample(own, amount255, keep, v);
-            if (commonActive) v = blendCurveSample(common, amount255, keep, v);
-            *s = v;
-        }
-    }
+    const Curve* own[3] = {nullptr, nullptr, nullptr};
+    for (int k = 0; k < 3 && k < image->channels; k++)
+        if (!isIdentityCurve(varCurve(mod, k))) own[k] = &varCurve(mod, k);
+    blendChannelCurves(image->data, pixelCount(*image), image->channels, own,
+                       isIdentityCurve(common) ? nullptr : &common, amount255, keep);
 }

@@ -37,8 +37,4 @@ public:
 // The apply of ImageModRGBCurves: variables 0..3 the curves, variable 4 the amount.
 void applyRGBCurves(const ImageMod& mod, FlexImage<float>* image);
 
-// (amount * 255) * curve(v) + (1 - amount) * v, the product in float, the sum in double.
-inline float blendCurveSample(const Curve& curve, float amount255, double keep, float v) {
-    float t = curveLookup(curve, v);
-    return static_cast<float>(static_cast<double>(amount255 * t) + keep * static_cast<double>(v));
-}
+// blendCurveSample (AdjustmentFamily.h) is the per-sample blend of these curves.
