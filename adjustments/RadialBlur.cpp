@@ -15,9 +15,9 @@ const char* const kRadialDescription =
     "grows as it gets further from the center of the image.";
 
 
-// The thread's scratch buffers: 0 and 1 for planes, 2 for the strength map.
+// The thread's scratch buffers: 0, 1 and 3 for planes, 2 for the strength map.
 std::vector<float>& scratchBuffer(int k) {
-    thread_local std::vector<float> buffers[3];
+    thread_local std::vector<float> buffers[4];
     return buffers[k];
 }
 
@@ -40,57 +40,50 @@ inline float discWeight(float v, float s) {
     return t - v;
 }
 
-// The channels of a tile as separate planes, each padded by P repeated edge pixels on every side
-// and by a few more columns on the right, so that runs of consecutive pixels load without checks.
+// The channels of a window of a tile (columns [x0, x0 + ww), rows [y0, y0 + wh), in tile
+// coordinates) as separate planes, each padded by P pixels on every side and by a few more columns
+// on the right, so that runs of consecutive pixels load without checks. Padding columns repeat the
+// tile's edge columns where the window reaches the tile's edge and hold the neighbouring tile
+// columns elsewhere; padding rows repeat the window's first and last row.
 // The planes live in a buffer of the thread's own, kept from tile to tile and not cleared: every
 // sample a kept result reads is written first (the passes read stale values only in vector lanes
 // whose results are dropped).
 struct PaddedPlanes {
-    int W = 0, H = 0, C = 0, P = 0, pw = 0, ph = 0;
+    int W = 0, H = 0, C = 0, P = 0;  // the tile's size and channels, the padding
+    int x0 = 0, y0 = 0, ww = 0, wh = 0;
+    int pw = 0, ph = 0;
     float* data = nullptr;
-    PaddedPlanes(int width, int height, int channels, int pad, std::vector<float>& storage)
-        : W(width), H(height), C(channels), P(pad), pw(width + 2 * pad + 16),
-          ph(height + 2 * pad) {
+    PaddedPlanes(int width, int height, int channels, int pad, std::vector<float>& storage,
+                 const TileRect& window)
+        : W(width), H(height), C(channels), P(pad), x0(window.x0), y0(window.y0),
+          ww(window.width()), wh(window.height()), pw(ww + 2 * pad + 16), ph(wh + 2 * pad) {
         const std::size_t n = static_cast<std::size_t>(pw) * ph * C;
         if (storage.size() < n) storage.resize(n);
         data = storage.data();
     }
-    // The sample at column x, row y (both may lie in the padding) of channel c.
+    // The sample at tile column x, tile row y (both may lie in the padding) of channel c.
     float* at(int c, int x, int y) {
-        return data + (static_cast<std::size_t>(c) * ph + (y + P)) * pw + (x + P);
+        return data + (static_cast<std::size_t>(c) * ph + (y - y0 + P)) * pw + (x - x0 + P);
     }
-    // Fills the interior from an interleaved image and repeats its edges into the padding.
-    void fill(const float* image) {
-        for (int c = 0; c < C; c++) {
-            fillRows(image, c, 0, H);
-            padEdges(c);
-        }
-    }
-    // Fills rows [y0, y1) of channel c from an interleaved image, with their left and right
-    // padding.
-    void fillRows(const float* image, int c, int y0, int y1) {
-        for (int y = y0; y < y1; y++) {
-            float* row = at(c, 0, y);
+    // Fills rows [ya, yb) of channel c, padding columns included, from an interleaved image of
+    // the tile's size.
+    void fillRows(const float* image, int c, int ya, int yb) {
+        const int first = x0 - P, end = x0 + ww + P;
+        const int inFirst = std::max(first, 0), inEnd = std::min(end, W);
+        for (int y = ya; y < yb; y++) {
+            float* row = at(c, first, y) - first;  // indexed by tile column
             const float* src = image + static_cast<std::size_t>(y) * W * C + c;
-            for (int x = 0; x < W; x++) row[x] = src[static_cast<std::size_t>(x) * C];
-            for (int x = 1; x <= P; x++) {
-                row[-x] = row[0];
-                row[W - 1 + x] = row[W - 1];
-            }
+            for (int x = first; x < inFirst; x++) row[x] = src[0];
+            for (int x = inFirst; x < inEnd; x++) row[x] = src[static_cast<std::size_t>(x) * C];
+            for (int x = std::max(inEnd, first); x < end; x++) row[x] = src[static_cast<std::size_t>(W - 1) * C];
         }
     }
-    void padEdges(int c) {
-        for (int y = 0; y < H; y++) {
-            float* row = at(c, 0, y);
-            for (int x = 1; x <= P; x++) {
-                row[-x] = row[0];
-                row[W - 1 + x] = row[W - 1];
-            }
-        }
-        const std::size_t rowBytes = sizeof(float) * static_cast<std::size_t>(W + 2 * P);
-        for (int y = 1; y <= P; y++) {
-            std::memcpy(at(c, -P, -y), at(c, -P, 0), rowBytes);
-            std::memcpy(at(c, -P, H - 1 + y), at(c, -P, H - 1), rowBytes);
+    // The rows above and below the window repeat its first and last row.
+    void padRows(int c) {
+        const std::size_t rowBytes = sizeof(float) * static_cast<std::size_t>(ww + 2 * P);
+        for (int k = 1; k <= P; k++) {
+            std::memcpy(at(c, x0 - P, y0 - k), at(c, x0 - P, y0), rowBytes);
+            std::memcpy(at(c, x0 - P, y0 + wh - 1 + k), at(c, x0 - P, y0 + wh - 1), rowBytes);
         }
     }
 };
@@ -314,45 +307,73 @@ __attribute__((target("avx2"))) void circleWide(PaddedPlanes& src, float* image,
 
 // The two passes for the pixels of `out`: the horizontal one over out's columns and the rows the
 // vertical one reads (`rows`, out's rows grown by the largest radius), the vertical one over out.
-// The strength map must hold those rows and columns.
+// The strength map must hold those rows and columns. The work goes in strips of columns, each
+// with planes of its own columns and their reach, so that the planes stay small and close.
 void separableMethod(FlexImage<float>* image, const std::vector<float>& strength, float sMax,
                      int method, const TileRect& out, const TileRect& rows) {
     const int W = image->width, H = image->height, C = image->channels;
     const int P = static_cast<int>(ceilf(sMax)) + 1;
-    PaddedPlanes a(W, H, C, P, scratchBuffer(0)), b(W, H, C, P, scratchBuffer(1));
-    for (int c = 0; c < C; c++) a.fillRows(image->data, c, rows.y0, rows.y1);
+    constexpr int kStrip = 64;
     const bool wide = wideVectorLanes();
-    if (wide)
-        separablePassWide(a, b, strength, method, false, rows);
-    else
-        separablePassNarrow(a, b, strength, method, false, rows);
-    // The rows above and below the tile repeat its first and last row (computed whenever the
-    // vertical pass reaches beyond them, since `rows` then reaches the tile's edge).
-    for (int c = 0; c < C; c++) b.padEdges(c);
-    if (wide)
-        separablePassWide(b, a, strength, method, true, out);
-    else
-        separablePassNarrow(b, a, strength, method, true, out);
-    for (int c = 0; c < C; c++)
-        for (int y = out.y0; y < out.y1; y++) {
-            const float* row = a.at(c, 0, y);
-            float* dst = image->data + static_cast<std::size_t>(y) * W * C + c;
-            for (int x = out.x0; x < out.x1; x++) dst[static_cast<std::size_t>(x) * C] = clampSample(row[x]);
-        }
+    // A strip's results go back into the image only once the next strip has read its columns
+    // (which reach P columns into this one): the input planes of two strips take turns.
+    auto writeBack = [&](PaddedPlanes& results, int sx, int sx1) {
+        for (int c = 0; c < C; c++)
+            for (int y = out.y0; y < out.y1; y++) {
+                const float* row = results.at(c, sx, y);
+                float* dst = image->data + (static_cast<std::size_t>(y) * W + sx) * C + c;
+                for (int x = 0; x < sx1 - sx; x++) dst[static_cast<std::size_t>(x) * C] = clampSample(row[x]);
+            }
+    };
+    PaddedPlanes* pending = nullptr;
+    int pendingX0 = 0, pendingX1 = 0;
+    const TileRect none{out.x0, rows.y0, out.x0 + 1, rows.y0 + 1};  // replaced per strip
+    PaddedPlanes inputs[2] = {PaddedPlanes(W, H, C, P, scratchBuffer(0), none),
+                              PaddedPlanes(W, H, C, P, scratchBuffer(3), none)};
+    int turn = 0;
+    for (int sx = out.x0; sx < out.x1; sx += kStrip, turn ^= 1) {
+        const int sx1 = std::min(out.x1, sx + kStrip);
+        const TileRect window{sx, rows.y0, sx1, rows.y1};
+        PaddedPlanes& a = inputs[turn];
+        a = PaddedPlanes(W, H, C, P, scratchBuffer(turn == 0 ? 0 : 3), window);
+        PaddedPlanes b(W, H, C, P, scratchBuffer(1), window);
+        for (int c = 0; c < C; c++) a.fillRows(image->data, c, rows.y0, rows.y1);
+        if (pending != nullptr) writeBack(*pending, pendingX0, pendingX1);
+        if (wide)
+            separablePassWide(a, b, strength, method, false, window);
+        else
+            separablePassNarrow(a, b, strength, method, false, window);
+        // Rows above and below the tile repeat its first and last row (computed whenever the
+        // vertical pass reaches beyond them, since `rows` then reaches the tile's edge).
+        for (int c = 0; c < C; c++) b.padRows(c);
+        const TileRect strip{sx, out.y0, sx1, out.y1};
+        if (wide)
+            separablePassWide(b, a, strength, method, true, strip);
+        else
+            separablePassNarrow(b, a, strength, method, true, strip);
+        pending = &a;
+        pendingX0 = sx;
+        pendingX1 = sx1;
+    }
+    if (pending != nullptr) writeBack(*pending, pendingX0, pendingX1);
 }
 
 void circleMethod(FlexImage<float>* image, const std::vector<float>& strength, float sMax) {
     const int W = image->width, H = image->height, C = image->channels;
     const int used = std::min(C, 3);
     const int P = static_cast<int>(ceilf(sMax)) + 1;
-    PaddedPlanes planes(W, H, used, P, scratchBuffer(0));
+    PaddedPlanes planes(W, H, used, P, scratchBuffer(0), TileRect{0, 0, W, H});
     for (int c = 0; c < used; c++) {
+        // The planes hold the first `used` channels of the C-channel image.
+        const int first = -P, end = W + P;
         for (int y = 0; y < H; y++) {
             float* row = planes.at(c, 0, y);
             const float* src = image->data + static_cast<std::size_t>(y) * W * C + c;
+            for (int x = first; x < 0; x++) row[x] = src[0];
             for (int x = 0; x < W; x++) row[x] = src[static_cast<std::size_t>(x) * C];
+            for (int x = W; x < end; x++) row[x] = src[static_cast<std::size_t>(W - 1) * C];
         }
-        planes.padEdges(c);
+        planes.padRows(c);
     }
     // The distances of one quadrant, computed once per call.
     const int tableR = P <= 1024 ? P : 0;
