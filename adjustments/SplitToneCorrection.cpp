@@ -1,9 +1,154 @@
 #include "adjustments/SplitToneCorrection.h"
 
+#include <immintrin.h>
+
+#include "adjustments/BlurSharpen.h"
+
 namespace {
 
 inline bool sameColor(const ColorRGBA& c, float r, float g, float b, float a) {
     return c.r == r && c.g == g && c.b == b && c.a == a;
+}
+
+// The eight-lane forms below work on eight RGB pixels at a time, split into a register per
+// channel. Every lane does the scalar steps in the scalar order (no fused multiply-add; the steps
+// formed in double in two halves of four double lanes) and takes the scalar branch of its own
+// values, so each result is the plain loop's bit for bit.
+#define VV_AVX2 __attribute__((target("avx2")))
+
+// The 24 interleaved samples of eight RGB pixels as one register per channel, and back.
+VV_AVX2 inline void loadPlanes(const float* p, __m256& r, __m256& g, __m256& b) {
+    const __m256 a0 = _mm256_loadu_ps(p), a1 = _mm256_loadu_ps(p + 8), a2 = _mm256_loadu_ps(p + 16);
+    r = _mm256_permutevar8x32_ps(_mm256_blend_ps(_mm256_blend_ps(a0, a1, 0x92), a2, 0x24),
+                                 _mm256_setr_epi32(0, 3, 6, 1, 4, 7, 2, 5));
+    g = _mm256_permutevar8x32_ps(_mm256_blend_ps(_mm256_blend_ps(a0, a1, 0x24), a2, 0x49),
+                                 _mm256_setr_epi32(1, 4, 7, 2, 5, 0, 3, 6));
+    b = _mm256_permutevar8x32_ps(_mm256_blend_ps(_mm256_blend_ps(a0, a1, 0x49), a2, 0x92),
+                                 _mm256_setr_epi32(2, 5, 0, 3, 6, 1, 4, 7));
+}
+
+VV_AVX2 inline void storePlanes(float* p, __m256 r, __m256 g, __m256 b) {
+    const __m256 rs = _mm256_permutevar8x32_ps(r, _mm256_setr_epi32(0, 3, 6, 1, 4, 7, 2, 5));
+    const __m256 gs = _mm256_permutevar8x32_ps(g, _mm256_setr_epi32(5, 0, 3, 6, 1, 4, 7, 2));
+    const __m256 bs = _mm256_permutevar8x32_ps(b, _mm256_setr_epi32(2, 5, 0, 3, 6, 1, 4, 7));
+    _mm256_storeu_ps(p, _mm256_blend_ps(_mm256_blend_ps(rs, gs, 0x92), bs, 0x24));
+    _mm256_storeu_ps(p + 8, _mm256_blend_ps(_mm256_blend_ps(bs, rs, 0x92), gs, 0x24));
+    _mm256_storeu_ps(p + 16, _mm256_blend_ps(_mm256_blend_ps(gs, bs, 0x92), rs, 0x24));
+}
+
+// clampSample of eight samples: not a number and below 0 become +0, above 255 becomes 255.
+VV_AVX2 inline __m256 clampSample8(__m256 x) {
+    const __m256 kept = _mm256_and_ps(_mm256_cmp_ps(x, _mm256_setzero_ps(), _CMP_GE_OQ), x);
+    return _mm256_min_ps(kept, _mm256_set1_ps(255.0f));
+}
+
+// lumaRedFirst of eight pixels: 0.3 r + 0.59 g + 0.11 b in double, in that order, to float.
+VV_AVX2 inline __m128 lumaHalf(__m128 r, __m128 g, __m128 b) {
+    const __m256d sum = _mm256_add_pd(
+        _mm256_add_pd(_mm256_mul_pd(_mm256_set1_pd(0.3), _mm256_cvtps_pd(r)),
+                      _mm256_mul_pd(_mm256_set1_pd(0.59), _mm256_cvtps_pd(g))),
+        _mm256_mul_pd(_mm256_set1_pd(0.11), _mm256_cvtps_pd(b)));
+    return _mm256_cvtpd_ps(sum);
+}
+
+VV_AVX2 inline __m256 luma8(__m256 r, __m256 g, __m256 b) {
+    const __m128 low = lumaHalf(_mm256_castps256_ps128(r), _mm256_castps256_ps128(g),
+                                _mm256_castps256_ps128(b));
+    const __m128 high = lumaHalf(_mm256_extractf128_ps(r, 1), _mm256_extractf128_ps(g, 1),
+                                 _mm256_extractf128_ps(b, 1));
+    return _mm256_set_m128(high, low);
+}
+
+// Split Tone over n RGB pixels; returns how many it did (whole blocks of eight).
+VV_AVX2 int splitToneWide(float* p, int n, float a, float keep, const float D[3], const float Li[3]) {
+    const __m256 vA = _mm256_set1_ps(a), vKeep = _mm256_set1_ps(keep);
+    const __m256 one = _mm256_set1_ps(1.0f), inv255 = _mm256_set1_ps(kInv255);
+    const __m256 dark[3] = {_mm256_set1_ps(D[0]), _mm256_set1_ps(D[1]), _mm256_set1_ps(D[2])};
+    const __m256 light[3] = {_mm256_set1_ps(Li[0]), _mm256_set1_ps(Li[1]), _mm256_set1_ps(Li[2])};
+    int i = 0;
+    for (; i + 8 <= n; i += 8, p += 24) {
+        __m256 c[3];
+        loadPlanes(p, c[0], c[1], c[2]);
+        const __m256 t = _mm256_mul_ps(luma8(c[0], c[1], c[2]), inv255);
+        const __m256 rest = _mm256_sub_ps(one, t);
+        for (int k = 0; k < 3; k++)
+            c[k] = _mm256_add_ps(_mm256_mul_ps(vKeep, c[k]),
+                                 _mm256_mul_ps(vA, _mm256_add_ps(_mm256_mul_ps(t, light[k]),
+                                                                 _mm256_mul_ps(rest, dark[k]))));
+        storePlanes(p, c[0], c[1], c[2]);
+    }
+    return i;
+}
+
+// curveTablePosition of eight values on the 0..1 scale.
+VV_AVX2 inline __m256 tablePosition8(__m256 u) {
+    const __m256 v255 = _mm256_set1_ps(255.0f);
+    const __m256 position =
+        _mm256_and_ps(_mm256_cmp_ps(u, _mm256_setzero_ps(), _CMP_GE_OQ), _mm256_mul_ps(u, v255));
+    return _mm256_blendv_ps(position, v255, _mm256_cmp_ps(u, _mm256_set1_ps(1.0f), _CMP_GT_OQ));
+}
+
+// Color Correction over n RGB pixels; returns how many it did (whole blocks of eight).
+VV_AVX2 int colorCorrectionWide(float* p, int n, double da, const float offsets[3][3],
+                                const Curve weights[3]) {
+    const __m256 inv255 = _mm256_set1_ps(kInv255);
+    const __m256d scale = _mm256_set1_pd(0.3 * da);
+    __m256 offset[3][3];
+    for (int r = 0; r < 3; r++)
+        for (int c = 0; c < 3; c++) offset[r][c] = _mm256_set1_ps(offsets[r][c]);
+    int i = 0;
+    for (; i + 8 <= n; i += 8, p += 24) {
+        __m256 c[3];
+        loadPlanes(p, c[0], c[1], c[2]);
+        const __m256 x = tablePosition8(_mm256_mul_ps(luma8(c[0], c[1], c[2]), inv255));
+        const __m256i index = _mm256_blendv_epi8(
+            _mm256_set1_epi32(254), _mm256_cvttps_epi32(x),
+            _mm256_castps_si256(_mm256_cmp_ps(x, _mm256_set1_ps(254.0f), _CMP_LT_OQ)));
+        const __m256 fi = _mm256_cvtepi32_ps(index);
+        const __m256 above = _mm256_sub_ps(_mm256_add_ps(fi, _mm256_set1_ps(1.0f)), x);
+        const __m256 below = _mm256_sub_ps(x, fi);
+        __m256 w[3];
+        for (int r = 0; r < 3; r++) {
+            const float* table = weights[r].table.theArray;
+            const __m256 W = _mm256_add_ps(_mm256_mul_ps(_mm256_i32gather_ps(table, index, 4), above),
+                                           _mm256_mul_ps(_mm256_i32gather_ps(table + 1, index, 4), below));
+            const __m128 low = _mm256_cvtpd_ps(_mm256_mul_pd(scale, _mm256_cvtps_pd(_mm256_castps256_ps128(W))));
+            const __m128 high = _mm256_cvtpd_ps(_mm256_mul_pd(scale, _mm256_cvtps_pd(_mm256_extractf128_ps(W, 1))));
+            w[r] = _mm256_set_m128(high, low);
+        }
+        for (int pass = 0; pass < 3; pass++)
+            for (int r = 0; r < 3; r++)
+                for (int k = 0; k < 3; k++)
+                    c[k] = clampSample8(_mm256_add_ps(c[k], _mm256_mul_ps(offset[r][k], w[r])));
+        storePlanes(p, c[0], c[1], c[2]);
+    }
+    return i;
+}
+
+// RGB Swap over n RGB pixels; returns how many it did (whole blocks of eight).
+VV_AVX2 int rgbSwapWide(float* p, int n, const float cr[3], const float cg[3], const float cb[3]) {
+    const __m256 inv255 = _mm256_set1_ps(kInv255);
+    int i = 0;
+    for (; i + 8 <= n; i += 8, p += 24) {
+        __m256 r, g, b;
+        loadPlanes(p, r, g, b);
+        r = _mm256_mul_ps(r, inv255);
+        g = _mm256_mul_ps(g, inv255);
+        b = _mm256_mul_ps(b, inv255);
+        __m256 out[3];
+        for (int k = 0; k < 3; k++)
+            out[k] = clampSample8(_mm256_add_ps(
+                _mm256_add_ps(_mm256_mul_ps(_mm256_set1_ps(cg[k]), g), _mm256_mul_ps(_mm256_set1_ps(cr[k]), r)),
+                _mm256_mul_ps(_mm256_set1_ps(cb[k]), b)));
+        storePlanes(p, out[0], out[1], out[2]);
+    }
+    return i;
+}
+
+bool fullTables(const Curve curves[3]) {
+    for (int c = 0; c < 3; c++)
+        if (curves[c].table.theArray == nullptr || curves[c].table.numThings < 256) return false;
+    return true;
 }
 
 }  // namespace
@@ -43,7 +188,12 @@ void applySplitTone(const ImageMod& mod, FlexImage<float>* image) {
     float keep = 1.0f - a;
     int n = pixelCount(*image);
     float* pixel = image->data;
-    for (int i = 0; i < n; i++, pixel += channels) {
+    int i = 0;
+    if (channels == 3 && wideVectorLanes()) {
+        i = splitToneWide(pixel, n, a, keep, D, Li);
+        pixel += static_cast<std::size_t>(i) * channels;
+    }
+    for (; i < n; i++, pixel += channels) {
         float t = pixelLuma(channels, pixel) * kInv255;
         for (int k = 0; k < colours; k++)
             pixel[k] = keep * pixel[k] + a * (t * Li[k] + (1.0f - t) * D[k]);
@@ -100,7 +250,12 @@ void applyColorCorrection(const ImageMod& mod, FlexImage<float>* image) {
     int n = pixelCount(*image);
     float* pixel = image->data;
     double da = static_cast<double>(a);
-    for (int i = 0; i < n; i++, pixel += channels) {
+    int i = 0;
+    if (channels == 3 && wideVectorLanes() && fullTables(weights)) {
+        i = colorCorrectionWide(pixel, n, da, offsets, weights);
+        pixel += static_cast<std::size_t>(i) * channels;
+    }
+    for (; i < n; i++, pixel += channels) {
         float x = curveTablePosition(pixelLuma(channels, pixel) * kInv255);
         float w[3];
         for (int r = 0; r < 3; r++) {
@@ -166,7 +321,12 @@ void applyRGBSwap(const ImageMod& mod, FlexImage<float>* image) {
     }
     int n = pixelCount(*image);
     float* pixel = image->data;
-    for (int i = 0; i < n; i++, pixel += channels) {
+    int i = 0;
+    if (channels == 3 && wideVectorLanes()) {
+        i = rgbSwapWide(pixel, n, cr, cg, cb);
+        pixel += static_cast<std::size_t>(i) * channels;
+    }
+    for (; i < n; i++, pixel += channels) {
         float r = pixel[0] * kInv255, g = pixel[1] * kInv255, b = pixel[2] * kInv255;
         float out[3];
         for (int k = 0; k < 3; k++) out[k] = clampSample(cg[k] * g + cr[k] * r + cb[k] * b);

@@ -3,6 +3,7 @@
 #include <immintrin.h>
 
 #include <cmath>
+#include <cstdint>
 #include <vector>
 
 #include "adjustments/BlurSharpen.h"
@@ -350,6 +351,70 @@ void ImageModDiscolor::apply(FlexImage<float>* image, const TileContext* context
     applyDiscolor(*this, image, context);
 }
 
+namespace {
+
+// discolorWeight of eight noise sums: every branch worked out, then chosen lane by lane with the
+// scalar tests applied last to first, so the first test that holds in the scalar order wins.
+VV_AVX2 inline __m256 discolorWeight8(__m256 n) {
+    const __m256 zero = _mm256_setzero_ps();
+    const __m256 one = _mm256_set1_ps(1.0f);
+    const __m256 half = _mm256_set1_ps(0.5f);
+    const __m256 two = _mm256_set1_ps(2.0f);
+    const __m256 u = _mm256_add_ps(half, _mm256_mul_ps(half, n));
+    const __m256 rising = _mm256_mul_ps(two, u);
+    const __m256 falling = _mm256_sub_ps(two, _mm256_mul_ps(two, u));
+    const __m256 low = _mm256_mul_ps(half, _mm256_mul_ps(_mm256_mul_ps(rising, rising), rising));
+    const __m256 high =
+        _mm256_sub_ps(one, _mm256_mul_ps(half, _mm256_mul_ps(_mm256_mul_ps(falling, falling), falling)));
+    __m256 w = _mm256_blendv_ps(high, one, _mm256_cmp_ps(u, one, _CMP_GE_OQ));
+    w = _mm256_blendv_ps(w, low, _mm256_cmp_ps(u, half, _CMP_LT_OQ));
+    w = _mm256_blendv_ps(w, zero, _mm256_cmp_ps(u, zero, _CMP_LE_OQ));
+    w = _mm256_blendv_ps(w, one, _mm256_cmp_ps(n, one, _CMP_GT_OQ));
+    return _mm256_blendv_ps(w, zero, _mm256_cmp_ps(n, _mm256_set1_ps(-1.0f), _CMP_LT_OQ));
+}
+
+// One row of the discolouration over interleaved RGB samples, eight pixels at a time. The
+// colour's factor k and its direction (toward white above 127.5) cycle with the channels over the
+// lanes; a pixel whose strength is 0 keeps its samples as they were, unclamped, as in the plain
+// loop.
+VV_AVX2 int discolorRowWide(const float* sums, float* p, int width, float amount,
+                            const float colour[3]) {
+    __m256 factor[3], towardWhite[3];
+    for (int r = 0; r < 3; r++) {
+        alignas(32) float k[8];
+        alignas(32) int32_t white[8];
+        for (int i = 0; i < 8; i++) {
+            const float v = colour[(8 * r + i) % 3];
+            k[i] = (v - 127.5f) / 127.5f;
+            white[i] = v > 127.5f ? -1 : 0;
+        }
+        factor[r] = _mm256_load_ps(k);
+        towardWhite[r] = _mm256_castsi256_ps(_mm256_load_si256(reinterpret_cast<const __m256i*>(white)));
+    }
+    const __m256 vAmount = _mm256_set1_ps(amount);
+    const __m256 v255 = _mm256_set1_ps(255.0f);
+    int x = 0;
+    for (; x + 8 <= width; x += 8, p += 24) {
+        const __m256 s = _mm256_mul_ps(vAmount, discolorWeight8(_mm256_loadu_ps(sums + x)));
+        __m256 strength[3], keep[3];
+        spreadOverRGB(s, strength);
+        spreadOverRGB(_mm256_cmp_ps(s, _mm256_setzero_ps(), _CMP_EQ_OQ), keep);
+        for (int r = 0; r < 3; r++) {
+            const __m256 sample = _mm256_loadu_ps(p + 8 * r);
+            const __m256 up = _mm256_add_ps(
+                sample,
+                _mm256_mul_ps(_mm256_mul_ps(_mm256_sub_ps(v255, sample), strength[r]), factor[r]));
+            const __m256 down =
+                _mm256_add_ps(sample, _mm256_mul_ps(_mm256_mul_ps(sample, strength[r]), factor[r]));
+            const __m256 out = clampSample8(_mm256_blendv_ps(down, up, towardWhite[r]));
+            _mm256_storeu_ps(p + 8 * r, _mm256_blendv_ps(out, sample, keep[r]));
+        }
+    }
+    return x;
+}
+
+}  // namespace
+
 void applyDiscolor(const ImageMod& discolor, FlexImage<float>* image, const TileContext* context) {
     const float amount = varValue(discolor, 0);
     if (amount == 0.0f) return;
@@ -377,11 +442,17 @@ void applyDiscolor(const ImageMod& discolor, FlexImage<float>* image, const Tile
     // n(X, Y) + 0.5 n(2X, 2Y) with X = |0 + f (x + sx)| = |f (x + sx)|, a run of pixels at a time.
     const NoiseOctaves octaves = {2, {1.0f, 2.0f}, {1.0f, 0.5f}};
     std::vector<float> sums(static_cast<std::size_t>(image->width));
+    const bool wide = channels == 3 && wideVectorLanes();
     for (int y = 0; y < image->height; y++) {
         const float Y = fabsf(fy * static_cast<float>(y + sy));
         float* p = image->data + static_cast<std::size_t>(y) * image->width * channels;
         valueNoiseSums(octaves, 0.0f, f, sx, Y, image->width, sums.data());
-        for (int x = 0; x < image->width; x++, p += channels) {
+        int x = 0;
+        if (wide) {
+            x = discolorRowWide(sums.data(), p, image->width, amount, colour);
+            p += static_cast<std::size_t>(x) * channels;
+        }
+        for (; x < image->width; x++, p += channels) {
             const float n = sums[x];
             const float s = amount * discolorWeight(n);
             if (s == 0.0f) continue;

@@ -111,3 +111,38 @@ TEST(VignetteLanes, EightLanesEqualThePlainLoop) {
                 << ", tile " << p.width << " x " << p.height << " x " << p.channels;
         }
 }
+
+TEST(DiscolorLanes, EightLanesEqualThePlainLoop) {
+    // Colours toward white, toward black and exactly grey per channel; Scale 2 for a pattern fine
+    // enough that neighbouring lanes take different branches of the weight, an Offset and the
+    // leak's own settings; tiles in and out of the content area.
+    struct Setting {
+        ColorRGBA colour;
+        float amount, offset, scale, stretch;
+    };
+    const Setting settings[] = {
+        {makeColor(255.0f, 127.0f, 0.0f, 255.0f), 1.0f, 0.0f, 1.0f, 1.0f},
+        {makeColor(127.5f, 200.0f, 30.0f, 255.0f), 0.6f, 37.0f, 2.0f, 0.3f},
+        {makeColor(0.0f, 127.5f, 255.0f, 255.0f), 0.25f, -12.0f, 1.6f, 1.9f},
+        {makeColor(241.97f, 135.89f, 109.2f, 255.0f), 0.8027f, 248.75f, 1.45f, 0.1984f},
+    };
+    const TileContext inside = placed(300, 200, 128, 64, {10, 12, 8, 4});
+    const TileContext plainPicture = placed(90, 70, 37, 21);
+    for (const Setting& s : settings)
+        for (const TileContext* context : {static_cast<const TileContext*>(nullptr), &inside, &plainPicture}) {
+            FlexImage<float> tile;
+            fillHostileTile(tile, 53, 13);
+            ImageModDiscolor discolor(s.colour, s.amount, s.offset, s.scale, s.stretch);
+            EXPECT_TRUE(lanesEqualPlain(tile, [&](FlexImage<float>* image) { discolor.apply(image, context); }))
+                << "colour " << s.colour.r << " " << s.colour.g << " " << s.colour.b << " scale "
+                << s.scale;
+        }
+    // The light leak runs the same kernel; four channels keep the plain loop.
+    ImageModLightleak leak;
+    for (int channels : {3, 4}) {
+        FlexImage<float> tile;
+        fillHostileTile(tile, 45, 11, channels);
+        EXPECT_TRUE(lanesEqualPlain(tile, [&](FlexImage<float>* image) { leak.apply(image, &inside); }))
+            << channels;
+    }
+}
