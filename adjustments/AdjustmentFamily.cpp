@@ -128,8 +128,15 @@ VV_AVX2 inline __m256 curveLanes(const float* tables, __m256i offsets, __m256 s)
     // The position is in 0..255 here: its integer part, at most 254.
     const __m256i i = _mm256_cvttps_epi32(_mm256_min_ps(position, _mm256_set1_ps(254.0f)));
     const __m256i at = _mm256_add_epi32(i, offsets);
-    const __m256 t0 = _mm256_i32gather_ps(tables, at, 4);
-    const __m256 t1 = _mm256_i32gather_ps(tables + 1, at, 4);
+    // Each entry with its right neighbour in one 8-byte read (two gathers of four instead of two
+    // of eight), then split into the entries and the neighbours.
+    const double* pairs = reinterpret_cast<const double*>(tables);
+    const __m256 low = _mm256_castpd_ps(_mm256_i32gather_pd(pairs, _mm256_castsi256_si128(at), 4));
+    const __m256 high = _mm256_castpd_ps(_mm256_i32gather_pd(pairs, _mm256_extracti128_si256(at, 1), 4));
+    const __m256 t0 = _mm256_castpd_ps(_mm256_permute4x64_pd(
+        _mm256_castps_pd(_mm256_shuffle_ps(low, high, _MM_SHUFFLE(2, 0, 2, 0))), _MM_SHUFFLE(3, 1, 2, 0)));
+    const __m256 t1 = _mm256_castpd_ps(_mm256_permute4x64_pd(
+        _mm256_castps_pd(_mm256_shuffle_ps(low, high, _MM_SHUFFLE(3, 1, 3, 1))), _MM_SHUFFLE(3, 1, 2, 0)));
     const __m256 below =
         _mm256_sub_ps(_mm256_cvtepi32_ps(_mm256_add_epi32(i, _mm256_set1_epi32(1))), position);
     const __m256 above = _mm256_sub_ps(position, _mm256_cvtepi32_ps(i));
