@@ -210,7 +210,68 @@ void previewUpdate(benchmark::State& state, std::string name) {
     }
 }
 
+// The tile geometry of every default style at 12 MP (final renderer, tiles of 256) and on the
+// main page's half-size preview (320 x 480, tiles of 128): the render margin, the tiles the grid
+// uses against the nominal ceil(W / tile) x ceil(H / tile) (the grid grows a tile whose core would
+// be smaller than the margin), the largest block of cells a parked tile waits for (9 is the plain
+// 3 x 3 rule) and the most tiles parked at once when the cells are taken in order, with their
+// memory. Printed once; the timing is that of computing the table.
+void tileGeometry(benchmark::State& state) {
+    struct Size {
+        const char* name;
+        int width, height, tile;
+    };
+    const Size sizes[] = {{"12 MP", kWidth, kHeight, 256}, {"preview", 320, 480, 128}};
+    static bool printed = false;
+    int grownStyles = 0, maxWait = 0, maxParked = 0;
+    for (auto _ : state) {
+        for (const Size& size : sizes) {
+            FlexImage<unsigned char> picture(size.width, size.height, 4);
+            for (const std::string& name : styleNames()) {
+                StyleChain style(name);
+                long long margin = 0;
+                for (int k = 0; k < style.chain.numThings; k++)
+                    margin += std::max(0, style.chain.theArray[k]->getTileMargin(size.width, size.height, 1.0f));
+                TileGrid grid;
+                grid.setup(&picture, size.tile, static_cast<int>(std::min<long long>(margin, std::max(size.width, size.height))));
+                const int nominalCols = (size.width + size.tile - 1) / size.tile;
+                const int nominalRows = (size.height + size.tile - 1) / size.tile;
+                const bool grown = grid.cols < nominalCols || grid.rows < nominalRows;
+                int wait = 0, parked = 0, peak = 0;
+                std::vector<int> writeAfter(grid.cellCount());  // the cell whose taking releases it
+                for (int r = 0; r < grid.rows; r++)
+                    for (int c = 0; c < grid.cols; c++) {
+                        const int block = (grid.colWaitLast[c] - grid.colWaitFirst[c] + 1) *
+                                          (grid.rowWaitLast[r] - grid.rowWaitFirst[r] + 1);
+                        wait = std::max(wait, block);
+                        writeAfter[r * grid.cols + c] = grid.rowWaitLast[r] * grid.cols + grid.colWaitLast[c];
+                    }
+                for (int taken = 0; taken < grid.cellCount(); taken++) {
+                    parked++;
+                    for (int cell = 0; cell <= taken; cell++)
+                        if (writeAfter[cell] == taken) parked--;
+                    peak = std::max(peak, parked);
+                }
+                if (!printed)
+                    std::printf("tiles %-8s %-12s margin %3lld  tiles %3dx%-3d (nominal %3dx%-3d)%s  wait block %2d cells  "
+                                "parked at most %3d (%.1f MB)\n",
+                                size.name, name.c_str(), margin, grid.cols, grid.rows, nominalCols, nominalRows,
+                                grown ? " grown" : "      ", wait, peak,
+                                peak * static_cast<double>(grid.tileWidth) * grid.tileHeight * 3 * sizeof(float) / 1e6);
+                if (grown) grownStyles++;
+                maxWait = std::max(maxWait, wait);
+                maxParked = std::max(maxParked, peak);
+            }
+        }
+        printed = true;
+    }
+    state.counters["grown_styles"] = grownStyles / static_cast<double>(state.iterations());
+    state.counters["max_wait_cells"] = maxWait;
+    state.counters["max_parked"] = maxParked;
+}
+
 const bool registered = [] {
+    benchmark::RegisterBenchmark("tile_geometry", tileGeometry)->Unit(benchmark::kMillisecond)->Iterations(1);
     for (const std::string& name : styleNames()) {
         benchmark::RegisterBenchmark(("export/" + name).c_str(), exportStyle, name)
             ->ArgName("threads")

@@ -274,12 +274,35 @@ void ImageModderMulti::renderTile(int index) {
         TileGrid::recycleTile(stageReadGrid.pool, tile);
         return;
     }
-    GrowArray<int> cells;
-    GrowArray<FlexImage<float>*> finished;
+    // A tile whose readers have all been taken is stored at once; any other waits, parked as the
+    // bytes it will store, so that its float tile goes back to the pool now.
+    bool storeNow;
     {
         std::lock_guard<std::mutex> hold(*tileMutex);
-        sourceGrid.holdTile(index, tile);
+        storeNow = sourceGrid.readersTaken(index);
+    }
+    PackedTile* packed = nullptr;
+    if (storeNow)
+        sourceGrid.storeTile(index, tile);
+    else
+        packed = sourceGrid.packTile(index, tile);
+    GrowArray<int> cells;
+    GrowArray<FlexImage<float>*> finished;
+    GrowArray<PackedTile*> finishedPacked;
+    {
+        std::lock_guard<std::mutex> hold(*tileMutex);
+        if (storeNow || packed != nullptr) {
+            if (packed != nullptr) sourceGrid.holdPacked(index, packed);
+            TileGrid::recycleTile(sourceGrid.pool, tile);
+        } else {
+            sourceGrid.holdTile(index, tile);
+        }
         sourceGrid.collectFinished(cells, finished);
+        sourceGrid.collectFinishedPacked(finishedPacked);
+    }
+    for (int k = 0; k < finishedPacked.numThings; k++) {
+        sourceGrid.storePacked(finishedPacked[k]);
+        delete finishedPacked[k];
     }
     if (cells.numThings == 0) return;
     for (int k = 0; k < cells.numThings; k++) sourceGrid.storeTile(cells[k], finished[k]);

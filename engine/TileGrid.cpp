@@ -1,5 +1,7 @@
 #include "engine/TileGrid.h"
 
+#include <cstring>
+
 #include <algorithm>
 #include <cmath>
 
@@ -152,10 +154,13 @@ void TileGrid::setupGeometry(int width, int height, int tileSize, int tileMargin
         if (tileHeight == height) rows = 1;
     }
     for (int i = 0; i < heldTiles.numThings; i++) delete heldTiles[i];
+    for (int i = 0; i < heldPacked.numThings; i++) delete heldPacked[i];
     heldTiles.freeArray();
+    heldPacked.freeArray();
     takenFlags.freeArray();
     for (int i = 0; i < cols * rows; i++) {
         heldTiles.push(nullptr);
+        heldPacked.push(nullptr);
         takenFlags.push(0);
     }
     waitRanges(cols, tileWidth, width, margin, colWaitFirst, colWaitLast);
@@ -318,6 +323,80 @@ void copyTileToImage(FlexImage<unsigned char>* picture, const FlexImage<float>* 
     }
 }
 
+PackedTile* TileGrid::packTile(int index, const FlexImage<float>* tile) const {
+    if (image == nullptr || image->data == nullptr || tile == nullptr || tile->data == nullptr) return nullptr;
+    const int c = cols > 0 ? index % cols : 0;
+    const int r = cols > 0 ? index / cols : 0;
+    const TileSpan cs = columnSpan(c), rs = rowSpan(r);
+    // The same part copyTileToImage writes: trimmed, then clipped to the picture.
+    const int W = image->width, H = image->height;
+    const int tc = tile->channels, n = std::min(tc, image->channels);
+    const int xFirst = std::max(cs.lead, -cs.origin);
+    const int xEnd = std::min(tile->width - (cs.readEnd - cs.storeEnd), W - cs.origin);
+    const int yFirst = std::max(rs.lead, -rs.origin);
+    const int yEnd = std::min(tile->height - (rs.readEnd - rs.storeEnd), H - rs.origin);
+    if (xFirst >= xEnd || yFirst >= yEnd || n < 1) return nullptr;
+    auto* packed = new PackedTile;
+    packed->x = cs.origin + xFirst;
+    packed->y = rs.origin + yFirst;
+    packed->pixels.resize(xEnd - xFirst, yEnd - yFirst, n);
+    if (packed->pixels.data == nullptr) {
+        delete packed;
+        return nullptr;
+    }
+    const int count = xEnd - xFirst;
+    for (int y = yFirst; y < yEnd; y++) {
+        const float* in = tile->data + (static_cast<size_t>(y) * tile->width + xFirst) * tc;
+        unsigned char* out = packed->pixels.data + static_cast<size_t>(y - yFirst) * count * n;
+        if (tc == n) {
+            floatsToBytes(in, out, count * n);
+        } else {
+            for (int x = 0; x < count; x++)
+                for (int k = 0; k < n; k++) out[x * n + k] = saturateSampleToByte(in[x * tc + k]);
+        }
+    }
+    return packed;
+}
+
+void TileGrid::holdPacked(int index, PackedTile* packed) {
+    if (index < 0 || index >= heldPacked.numThings) {
+        delete packed;
+        return;
+    }
+    if (heldPacked[index] != packed) delete heldPacked[index];
+    heldPacked[index] = packed;
+}
+
+void TileGrid::storePacked(const PackedTile* packed) const {
+    if (packed == nullptr || image == nullptr || image->data == nullptr) return;
+    const int W = image->width, pc = image->channels, n = packed->pixels.channels;
+    const int w = packed->pixels.width;
+    for (int y = 0; y < packed->pixels.height; y++) {
+        const unsigned char* in = packed->pixels.data + static_cast<size_t>(y) * w * n;
+        unsigned char* out = image->data + (static_cast<size_t>(packed->y + y) * W + packed->x) * pc;
+        if (n == pc) {
+            std::memcpy(out, in, static_cast<size_t>(w) * n);
+        } else if (n == 3 && pc == 4) {
+            for (int x = 0; x < w; x++) {
+                out[x * 4] = in[x * 3];
+                out[x * 4 + 1] = in[x * 3 + 1];
+                out[x * 4 + 2] = in[x * 3 + 2];
+            }
+        } else {
+            for (int x = 0; x < w; x++)
+                for (int k = 0; k < n; k++) out[x * pc + k] = in[x * n + k];
+        }
+    }
+}
+
+void TileGrid::collectFinishedPacked(GrowArray<PackedTile*>& packed) {
+    for (int i = 0; i < heldPacked.numThings; i++) {
+        if (heldPacked[i] == nullptr || !readersTaken(i)) continue;
+        packed.push(heldPacked[i]);
+        heldPacked[i] = nullptr;
+    }
+}
+
 void TileGrid::holdTile(int index, FlexImage<float>* tile) {
     if (index < 0 || index >= heldTiles.numThings) {
         recycleTile(pool, tile);
@@ -354,6 +433,12 @@ void TileGrid::flushFinished() {
         storeTile(cells[k], tiles[k]);
         recycleTile(pool, tiles[k]);
     }
+    GrowArray<PackedTile*> packed;
+    collectFinishedPacked(packed);
+    for (int k = 0; k < packed.numThings; k++) {
+        storePacked(packed[k]);
+        delete packed[k];
+    }
 }
 
 void TileGrid::recycleTile(GrowArray<FlexImage<float>*>& toPool, FlexImage<float>* tile) {
@@ -363,6 +448,8 @@ void TileGrid::recycleTile(GrowArray<FlexImage<float>*>& toPool, FlexImage<float
 
 void TileGrid::clear() {
     for (int i = 0; i < heldTiles.numThings; i++) delete heldTiles[i];
+    for (int i = 0; i < heldPacked.numThings; i++) delete heldPacked[i];
+    heldPacked.freeArray();
     for (int i = 0; i < pool.numThings; i++) delete pool[i];
     heldTiles.freeArray();
     takenFlags.freeArray();

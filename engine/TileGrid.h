@@ -30,6 +30,13 @@ struct TileSpan {
                         // tile's writeFirst when that is smaller
 };
 
+// The stored part of a finished tile of an 8-bit picture, already converted as the write-back
+// converts: a parked tile held as bytes takes an eighth or less of its float tile's memory.
+struct PackedTile {
+    int x = 0, y = 0;                  // picture position of the first byte pixel
+    FlexImage<unsigned char> pixels;   // min(tile, picture) channels per pixel
+};
+
 struct TileGrid {
     FlexImage<float>* floatImage = nullptr;       // the float picture cut, or null (not owned)
     FlexImage<unsigned char>* image = nullptr;    // the 8-bit picture cut, or null (not owned)
@@ -39,6 +46,7 @@ struct TileGrid {
     int cols = 0;
     int rows = 0;
     GrowArray<FlexImage<float>*> heldTiles;  // per cell: a finished tile waiting for write-back
+    GrowArray<PackedTile*> heldPacked;       // per cell: the same, held as bytes (owned)
     GrowArray<char> takenFlags;              // per cell: 1 once its tile has been taken
     GrowArray<FlexImage<float>*> pool;       // spare tiles
     // Per column (row): the first and last column (row) whose tiles read pixels that this column
@@ -78,6 +86,16 @@ struct TileGrid {
     void storeTile(int index, const FlexImage<float>* tile) const;
     // Parks the tile in its cell; a tile already parked there goes to the pool.
     void holdTile(int index, FlexImage<float>* tile);
+    // The tile's stored part as bytes, for an 8-bit picture (null for a float picture or an empty
+    // part). Reads only the tile: may run outside the grid's lock.
+    PackedTile* packTile(int index, const FlexImage<float>* tile) const;
+    // Parks packed bytes in their cell (the grid owns them; bytes parked there before are freed).
+    void holdPacked(int index, PackedTile* packed);
+    // Writes packed bytes into the picture.
+    void storePacked(const PackedTile* packed) const;
+    // Takes every parked packed part whose readers have all been taken out of its cell; the
+    // caller stores and deletes them.
+    void collectFinishedPacked(GrowArray<PackedTile*>& packed);
     // Writes back and recycles every parked tile whose readers have all been taken.
     void flushFinished();
     // Takes every parked tile whose readers have all been taken out of its cell, appending cell

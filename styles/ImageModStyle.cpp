@@ -183,49 +183,35 @@ void radialBlurStep(FlexImage<float>* tile, const TileContext* context, float am
     applyRadialBlur(step.variables, tile, context, needed);
 }
 
-namespace {
-
-// The copy buffer of runOnNeededPart, one per thread and kept, so that tiles reuse its pages.
-std::vector<float>& neededPartBuffer() {
-    thread_local std::vector<float> buffer;
-    return buffer;
-}
-
-}  // namespace
-
 void takeNeededPart(FlexImage<float>* tile, const TileRect& part, FlexImage<float>& view) {
     const int C = tile->channels;
     const std::size_t rowSamples = static_cast<std::size_t>(tile->width) * C;
+    const std::size_t partRow = static_cast<std::size_t>(part.width()) * C;
     view.ownsData = false;
     view.width = part.width();
     view.height = part.height();
     view.channels = C;
     for (int k = 0; k < 4; k++) view.insets[k] = tile->insets[k];
     view.pixelScale = tile->pixelScale;
-    if (part.x0 == 0 && part.x1 == tile->width) {
-        view.data = tile->data + static_cast<std::size_t>(part.y0) * rowSamples;
-        return;
-    }
-    std::vector<float>& buffer = neededPartBuffer();
-    const std::size_t partRow = static_cast<std::size_t>(part.width()) * C;
-    buffer.resize(partRow * part.height());
-    view.data = buffer.data();
+    view.data = tile->data;
+    // The part's rows moved together to the start of the tile's own buffer, first row first
+    // (each moves to a lower or the same address).
     for (int y = 0; y < part.height(); y++)
-        std::memcpy(view.data + y * partRow,
-                    tile->data + static_cast<std::size_t>(part.y0 + y) * rowSamples +
-                        static_cast<std::size_t>(part.x0) * C,
-                    partRow * sizeof(float));
+        std::memmove(tile->data + y * partRow,
+                     tile->data + static_cast<std::size_t>(part.y0 + y) * rowSamples +
+                         static_cast<std::size_t>(part.x0) * C,
+                     partRow * sizeof(float));
 }
 
 void putNeededPart(FlexImage<float>* tile, const TileRect& part, const FlexImage<float>& view) {
     const int C = tile->channels;
     const std::size_t rowSamples = static_cast<std::size_t>(tile->width) * C;
-    if (view.data == tile->data + static_cast<std::size_t>(part.y0) * rowSamples) return;  // in place
     const std::size_t partRow = static_cast<std::size_t>(part.width()) * C;
-    for (int y = 0; y < part.height(); y++)
-        std::memcpy(tile->data + static_cast<std::size_t>(part.y0 + y) * rowSamples +
-                        static_cast<std::size_t>(part.x0) * C,
-                    view.data + y * partRow, partRow * sizeof(float));
+    // Back to their places, last row first; the pixels outside the part are left as they are.
+    for (int y = part.height() - 1; y >= 0; y--)
+        std::memmove(tile->data + static_cast<std::size_t>(part.y0 + y) * rowSamples +
+                         static_cast<std::size_t>(part.x0) * C,
+                     view.data + y * partRow, partRow * sizeof(float));
 }
 
 void discolorStep(FlexImage<float>* tile, const TileContext* context, const ColorRGBA& color,

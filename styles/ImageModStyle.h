@@ -148,9 +148,10 @@ void radialBlurStep(FlexImage<float>* tile, const TileContext* context, float am
 
 // Runs `steps` (a callable taking the image and its context) on the part of the tile that the
 // context says is needed, when that is less than the whole tile: for the pixel-by-pixel steps of a
-// look after its last step that reads neighbours, whose results elsewhere are never read. Rows are
-// handed on in place; a narrower part is copied into a buffer of the thread's own and back. The
-// part's context is moved with it, so position-dependent steps see the same picture coordinates.
+// look after its last step that reads neighbours, whose results elsewhere are never read. The
+// part's rows are moved together within the tile's buffer and back afterwards (the pixels outside
+// the part are then left with any value). The part's context is moved with it, so
+// position-dependent steps see the same picture coordinates.
 template <class Steps>
 void runOnNeededPart(FlexImage<float>* tile, const TileContext* context, Steps&& steps);
 // ImageModDiscolor through applyDiscolor.
@@ -160,8 +161,8 @@ void discolorStep(FlexImage<float>* tile, const TileContext* context, const Colo
 // The colour with its hue replaced by the given degrees (saturation and value kept).
 ColorRGBA colorWithHue(ColorRGBA color, float hue);
 
-// The part of `tile` given by `part`, as an image of its own: a view of whole rows, or a copy in
-// the thread's buffer. putNeededPart copies a copy back.
+// The part of `tile` given by `part`, as an image of its own over the start of the tile's buffer;
+// putNeededPart puts its rows back in place.
 void takeNeededPart(FlexImage<float>* tile, const TileRect& part, FlexImage<float>& view);
 void putNeededPart(FlexImage<float>* tile, const TileRect& part, const FlexImage<float>& view);
 

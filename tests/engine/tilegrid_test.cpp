@@ -179,8 +179,9 @@ TEST(TileGrid, GeometryPropertiesOverManySizes) {
 
 // Drives a grid the way a render does (take, process, hold, flush) in the given order, with a
 // "mod" that turns every sample from 10 to 200, and checks that no take ever sees a written pixel.
-// Returns false at the first violation.
-bool takesSeeOnlyOriginalPixels(int W, int H, int tile, int m, const std::vector<int>& order) {
+// With `packed`, finished tiles are parked as their bytes. Returns false at the first violation.
+bool takesSeeOnlyOriginalPixels(int W, int H, int tile, int m, const std::vector<int>& order,
+                                bool packed = false) {
     FlexImage<unsigned char>* picture = makePicture(W, H, 3, 10);
     TileGrid grid;
     grid.setup(picture, tile, m);
@@ -190,7 +191,12 @@ bool takesSeeOnlyOriginalPixels(int W, int H, int tile, int m, const std::vector
         for (size_t k = 0; k < t->sampleCount(); k++)
             if (t->data[k] != 10.0f) clean = false;
         std::fill(t->data, t->data + t->sampleCount(), 200.0f);
-        grid.holdTile(index, t);
+        if (packed) {
+            grid.holdPacked(index, grid.packTile(index, t));
+            TileGrid::recycleTile(grid.pool, t);
+        } else {
+            grid.holdTile(index, t);
+        }
         grid.flushFinished();
     }
     grid.flushFinished();
@@ -221,6 +227,7 @@ TEST(TileGrid, NoTileIsWrittenWhileAReaderIsUntakenInRandomOrders) {
         for (int round = 0; round < 20; round++) {
             std::shuffle(order.begin(), order.end(), random);
             ASSERT_TRUE(takesSeeOnlyOriginalPixels(s.w, s.h, s.tile, s.m, order));
+            ASSERT_TRUE(takesSeeOnlyOriginalPixels(s.w, s.h, s.tile, s.m, order, true)) << "parked as bytes";
         }
     }
 }
@@ -386,6 +393,38 @@ TEST(TileGrid, FourChannelPicturesKeepTheirAlpha) {
     for (int i = 0; i < 400; i++) {
         ASSERT_EQ(stage.data[i * 4 + 1], 12.5f);
         ASSERT_EQ(stage.data[i * 4 + 3], 255.0f);
+    }
+}
+
+// A tile parked as bytes stores exactly what storing the float tile stores, edge tiles and
+// hostile samples included, into 3- and 4-channel pictures (alpha kept).
+TEST(TileGrid, PackedTilesStoreWhatTheirTilesStore) {
+    const float specials[] = {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+                              -std::numeric_limits<float>::infinity(), -3.0f, 255.5f, 1e30f, 0.99f};
+    for (int channels : {3, 4}) {
+        for (int m : {0, 3, 9}) {
+            SCOPED_TRACE(testing::Message() << channels << " channels, margin " << m);
+            FlexImage<unsigned char>* direct = makePicture(53, 37, channels, 77);
+            FlexImage<unsigned char>* parked = makePicture(53, 37, channels, 77);
+            TileGrid a, b;
+            a.setup(direct, 16, m);
+            b.setup(parked, 16, m);
+            ASSERT_EQ(a.cellCount(), b.cellCount());
+            for (int i = 0; i < a.cellCount(); i++) {
+                FlexImage<float>* t = a.takeTile(i, nullptr);
+                for (size_t k = 0; k < t->sampleCount(); k++)
+                    t->data[k] = k % 11 == 0 ? specials[(k / 11) % 7] : static_cast<float>((k * 37 + i) % 300) - 20.5f;
+                a.storeTile(i, t);
+                PackedTile* p = b.packTile(i, t);
+                ASSERT_NE(p, nullptr);
+                b.storePacked(p);
+                delete p;
+                TileGrid::recycleTile(a.pool, t);
+            }
+            EXPECT_TRUE(std::equal(direct->data, direct->data + direct->sampleCount(), parked->data));
+            delete direct;
+            delete parked;
+        }
     }
 }
 
