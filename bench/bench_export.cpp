@@ -287,7 +287,8 @@ const bool registered = [] {
             ->Arg(8)
             ->Unit(benchmark::kMillisecond)
             ->UseRealTime()
-            ->Iterations(2);
+            ->Iterations(2)
+            ->Repetitions(3);
     }
     benchmark::RegisterBenchmark("empty_chain", emptyChain)
         ->ArgName("threads")
@@ -302,21 +303,26 @@ const bool registered = [] {
     return true;
 }();
 
-// Prints as the console does, then the speed-up of every style from 1 to 8 threads.
+// Prints as the console does, then the speed-up of every style from 1 to 8 threads (best
+// repetition against best repetition).
 class SpeedupReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override {
         ConsoleReporter::ReportRuns(runs);
         for (const Run& r : runs)
-            if (r.run_type == Run::RT_Iteration && !r.error_occurred)
-                times[r.benchmark_name()] = r.GetAdjustedRealTime();
+            if (r.run_type == Run::RT_Iteration && !r.error_occurred) {
+                // The best of the repetitions: on a shared machine the slower ones measure others.
+                auto at = times.find(r.benchmark_name());
+                const double t = r.GetAdjustedRealTime();
+                if (at == times.end() || t < at->second) times[r.benchmark_name()] = t;
+            }
     }
     void Finalize() override {
         ConsoleReporter::Finalize();
         for (const std::string& name : styleNames()) {
             const std::string base = "process/" + name;
-            auto one = times.find(base + "/threads:1/iterations:2/real_time");
-            auto eight = times.find(base + "/threads:8/iterations:2/real_time");
+            auto one = times.find(base + "/threads:1/iterations:2/repeats:3/real_time");
+            auto eight = times.find(base + "/threads:8/iterations:2/repeats:3/real_time");
             if (one != times.end() && eight != times.end() && eight->second > 0) {
                 StyleChain style(name);
                 std::printf("speed-up 1 -> 8 threads, %s: %.2f%s\n", name.c_str(), one->second / eight->second,
