@@ -131,8 +131,11 @@ VV_AVX2 inline __m256 curveLanes(const float* tables, __m256i offsets, __m256 s)
     // Each entry with its right neighbour in one 8-byte read (two gathers of four instead of two
     // of eight), then split into the entries and the neighbours.
     const double* pairs = reinterpret_cast<const double*>(tables);
-    const __m256 low = _mm256_castpd_ps(_mm256_i32gather_pd(pairs, _mm256_castsi256_si128(at), 4));
-    const __m256 high = _mm256_castpd_ps(_mm256_i32gather_pd(pairs, _mm256_extracti128_si256(at, 1), 4));
+    const __m256d none = _mm256_setzero_pd(), all = _mm256_castsi256_pd(_mm256_set1_epi64x(-1));
+    const __m256 low = _mm256_castpd_ps(
+        _mm256_mask_i32gather_pd(none, pairs, _mm256_castsi256_si128(at), all, 4));
+    const __m256 high = _mm256_castpd_ps(
+        _mm256_mask_i32gather_pd(none, pairs, _mm256_extracti128_si256(at, 1), all, 4));
     const __m256 t0 = _mm256_castpd_ps(_mm256_permute4x64_pd(
         _mm256_castps_pd(_mm256_shuffle_ps(low, high, _MM_SHUFFLE(2, 0, 2, 0))), _MM_SHUFFLE(3, 1, 2, 0)));
     const __m256 t1 = _mm256_castpd_ps(_mm256_permute4x64_pd(
