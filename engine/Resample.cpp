@@ -189,7 +189,7 @@ void copyRows(const FlexImage<unsigned char>& source, FlexImage<unsigned char>& 
 // Bands of output rows, sampled on the tile pool: every output pixel depends only on its own
 // position, so the bands give the same bytes as one pass.
 constexpr int kBandRows = 32;
-constexpr long kParallelPixels = 1L << 18;
+constexpr long kParallelPixels = 1L << 14;
 
 template <int NC>
 struct SampleBands {
