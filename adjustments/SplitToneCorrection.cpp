@@ -145,6 +145,20 @@ VV_AVX2 int rgbSwapWide(float* p, int n, const float cr[3], const float cg[3], c
     return i;
 }
 
+// The fixed weight curves of shadows, midtones and highlights over the luma, built once: a
+// function-local static is complete before any tile reads it, also with tiles on several threads,
+// and is never destroyed, so a render still running at exit reads live tables.
+const Curve* correctionWeights() {
+    static const Curve* const weights = [] {
+        Curve* curves = new Curve[3];
+        curves[0] = curveFromText("0 1 0.25 1 0.5 0 0.75 0 1 0");
+        curves[1] = curveFromText("0 0 0.25 0 0.5 1 0.75 0 1 0");
+        curves[2] = curveFromText("0 0 0.25 0 0.5 0 0.75 1 1 1");
+        return curves;
+    }();
+    return weights;
+}
+
 bool fullTables(const Curve curves[3]) {
     for (int c = 0; c < 3; c++)
         if (curves[c].table.theArray == nullptr || curves[c].table.numThings < 256) return false;
@@ -242,9 +256,7 @@ void applyColorCorrection(const ImageMod& mod, FlexImage<float>* image) {
         offsets[r][1] = color.g - m;
         offsets[r][2] = color.b - m;
     }
-    const Curve weights[3] = {curveFromText("0 1 0.25 1 0.5 0 0.75 0 1 0"),
-                              curveFromText("0 0 0.25 0 0.5 1 0.75 0 1 0"),
-                              curveFromText("0 0 0.25 0 0.5 0 0.75 1 1 1")};
+    const Curve* weights = correctionWeights();
     int channels = image->channels;
     int colours = channels < 3 ? channels : 3;
     int n = pixelCount(*image);
