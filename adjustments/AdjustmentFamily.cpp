@@ -5,6 +5,9 @@
 #include <cmath>
 #include <cstddef>
 #include <cstring>
+#include <mutex>
+#include <string>
+#include <unordered_map>
 
 #include "adjustments/BlurSharpen.h"
 #include "adjustments/ContrastSaturation.h"
@@ -370,7 +373,22 @@ Curve identityCurve() {
     return curve;
 }
 
-Curve curveFromText(const char* text) { return Curve::fromText(GrowString(text)); }
+Curve curveFromText(const char* text) {
+    // The fixed curves of the adjustments and looks are built again for every tile: keep each
+    // text's curve once built (the same points and table as building it anew).
+    static std::mutex lock;
+    static std::unordered_map<std::string, Curve> built;
+    const std::string key = text != nullptr ? text : "";
+    {
+        std::lock_guard<std::mutex> hold(lock);
+        auto found = built.find(key);
+        if (found != built.end()) return found->second;
+    }
+    Curve curve = Curve::fromText(GrowString(text));
+    std::lock_guard<std::mutex> hold(lock);
+    if (built.size() < 4096) built.emplace(key, curve);
+    return curve;
+}
 
 void applyLuminanceContrastToPixel(const FlexImage<float>& image, float* pixel, float amount,
                                    float center) {
