@@ -3,6 +3,7 @@
 // Reports megapixels per second, and at the end the speed-up from 1 to 8 threads.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdio>
 #include <map>
 #include <string>
@@ -62,6 +63,34 @@ void BM_RenderInvert(benchmark::State& state) {
     renderList(state, list);
 }
 
+// The tile pool's own cost in a render of an empty chain: the same number of tasks as the render
+// has tiles, each doing nothing, dispatched and joined as a render dispatches them. Reported as a
+// share of the empty-chain render on the same threads ("pool_share_%").
+void emptyTask(void*, int) {}
+
+void BM_PoolShareOfEmptyChain(benchmark::State& state) {
+    setTilePoolThreads(static_cast<int>(state.range(0)));
+    FlexImage<unsigned char>& p = picture();
+    ImageModderMulti renderer(false, false, 256, 0.9f);
+    GrowArray<ImageMod*> none;
+    renderer.render(none, &p, -1, 0);  // warm: tiles allocated, threads started
+    const int tasks = renderer.sourceGrid.cellCount();
+    double renderSeconds = 0.0, poolSeconds = 0.0;
+    for (auto _ : state) {
+        auto t0 = std::chrono::steady_clock::now();
+        renderer.render(none, &p, -1, 0);
+        auto t1 = std::chrono::steady_clock::now();
+        parallelFor(tasks, emptyTask, nullptr, true);
+        auto t2 = std::chrono::steady_clock::now();
+        renderSeconds += std::chrono::duration<double>(t1 - t0).count();
+        poolSeconds += std::chrono::duration<double>(t2 - t1).count();
+    }
+    state.counters["tasks"] = tasks;
+    state.counters["pool_share_%"] = renderSeconds > 0.0 ? 100.0 * poolSeconds / renderSeconds : 0.0;
+    setTilePoolThreads(0);
+}
+
+BENCHMARK(BM_PoolShareOfEmptyChain)->ArgName("threads")->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_RenderEmptyList)->ArgName("threads")->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_RenderInvert)->ArgName("threads")->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
 
