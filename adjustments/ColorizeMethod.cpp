@@ -1,5 +1,8 @@
 #include "adjustments/ColorizeMethod.h"
 
+#include <immintrin.h>
+
+#include "adjustments/BlurSharpen.h"
 #include "adjustments/Dye.h"
 
 namespace {
@@ -64,6 +67,114 @@ void applyColorizeCurve(const ImageMod& mod, FlexImage<float>* image) {
                      mod.version, image);
 }
 
+namespace {
+
+// The Colorize and Color Filter methods on RGB tiles, eight pixels at a time split into a
+// register per channel. Every lane does the scalar steps in the scalar order (the luma in double
+// lanes, no fused multiply-add) and takes the scalar branch of its own values (the sign of k, the
+// colour's side of 127.5, the pixel a zero strength leaves untouched), so each result is the plain
+// loop's bit for bit.
+#define VV_AVX2 __attribute__((target("avx2")))
+
+VV_AVX2 inline void loadPlanes(const float* p, __m256& r, __m256& g, __m256& b) {
+    const __m256 a0 = _mm256_loadu_ps(p), a1 = _mm256_loadu_ps(p + 8), a2 = _mm256_loadu_ps(p + 16);
+    r = _mm256_permutevar8x32_ps(_mm256_blend_ps(_mm256_blend_ps(a0, a1, 0x92), a2, 0x24),
+                                 _mm256_setr_epi32(0, 3, 6, 1, 4, 7, 2, 5));
+    g = _mm256_permutevar8x32_ps(_mm256_blend_ps(_mm256_blend_ps(a0, a1, 0x24), a2, 0x49),
+                                 _mm256_setr_epi32(1, 4, 7, 2, 5, 0, 3, 6));
+    b = _mm256_permutevar8x32_ps(_mm256_blend_ps(_mm256_blend_ps(a0, a1, 0x49), a2, 0x92),
+                                 _mm256_setr_epi32(2, 5, 0, 3, 6, 1, 4, 7));
+}
+
+VV_AVX2 inline void storePlanes(float* p, __m256 r, __m256 g, __m256 b) {
+    const __m256 rs = _mm256_permutevar8x32_ps(r, _mm256_setr_epi32(0, 3, 6, 1, 4, 7, 2, 5));
+    const __m256 gs = _mm256_permutevar8x32_ps(g, _mm256_setr_epi32(5, 0, 3, 6, 1, 4, 7, 2));
+    const __m256 bs = _mm256_permutevar8x32_ps(b, _mm256_setr_epi32(2, 5, 0, 3, 6, 1, 4, 7));
+    _mm256_storeu_ps(p, _mm256_blend_ps(_mm256_blend_ps(rs, gs, 0x92), bs, 0x24));
+    _mm256_storeu_ps(p + 8, _mm256_blend_ps(_mm256_blend_ps(bs, rs, 0x92), gs, 0x24));
+    _mm256_storeu_ps(p + 16, _mm256_blend_ps(_mm256_blend_ps(gs, bs, 0x92), rs, 0x24));
+}
+
+// clampSample of eight samples: not a number and below 0 become +0, above 255 becomes 255.
+VV_AVX2 inline __m256 clampSample8(__m256 x) {
+    const __m256 kept = _mm256_and_ps(_mm256_cmp_ps(x, _mm256_setzero_ps(), _CMP_GE_OQ), x);
+    return _mm256_min_ps(kept, _mm256_set1_ps(255.0f));
+}
+
+VV_AVX2 inline __m128 lumaHalf(__m128 r, __m128 g, __m128 b) {
+    const __m256d sum = _mm256_add_pd(
+        _mm256_add_pd(_mm256_mul_pd(_mm256_set1_pd(0.3), _mm256_cvtps_pd(r)),
+                      _mm256_mul_pd(_mm256_set1_pd(0.59), _mm256_cvtps_pd(g))),
+        _mm256_mul_pd(_mm256_set1_pd(0.11), _mm256_cvtps_pd(b)));
+    return _mm256_cvtpd_ps(sum);
+}
+
+// curveTableAt(table, curveTablePosition(luma / 255)) of eight pixels.
+VV_AVX2 inline __m256 regionValue8(const float* table, __m256 r, __m256 g, __m256 b) {
+    const __m128 low = lumaHalf(_mm256_castps256_ps128(r), _mm256_castps256_ps128(g),
+                                _mm256_castps256_ps128(b));
+    const __m128 high = lumaHalf(_mm256_extractf128_ps(r, 1), _mm256_extractf128_ps(g, 1),
+                                 _mm256_extractf128_ps(b, 1));
+    const __m256 v255 = _mm256_set1_ps(255.0f);
+    const __m256 u = _mm256_div_ps(_mm256_set_m128(high, low), v255);
+    __m256 x = _mm256_and_ps(_mm256_cmp_ps(u, _mm256_setzero_ps(), _CMP_GE_OQ), _mm256_mul_ps(u, v255));
+    x = _mm256_blendv_ps(x, v255, _mm256_cmp_ps(u, _mm256_set1_ps(1.0f), _CMP_GT_OQ));
+    const __m256i index = _mm256_blendv_epi8(
+        _mm256_set1_epi32(254), _mm256_cvttps_epi32(x),
+        _mm256_castps_si256(_mm256_cmp_ps(x, _mm256_set1_ps(254.0f), _CMP_LT_OQ)));
+    const __m256 fi = _mm256_cvtepi32_ps(index);
+    return _mm256_add_ps(
+        _mm256_mul_ps(_mm256_i32gather_ps(table, index, 4),
+                      _mm256_sub_ps(_mm256_add_ps(fi, _mm256_set1_ps(1.0f)), x)),
+        _mm256_mul_ps(_mm256_i32gather_ps(table + 1, index, 4), _mm256_sub_ps(x, fi)));
+}
+
+// Methods Colorize (0) and Color Filter (2) over n RGB pixels; returns how many it did (whole
+// blocks of eight).
+VV_AVX2 int colorizeWide(int method, const float* table, float amount, const float C[3],
+                         const float K[3], const float dC[3], const float dK[3], float* p, int n) {
+    const __m256 twiceAmount = _mm256_set1_ps(2.0f * amount);
+    const __m256 half = _mm256_set1_ps(0.5f);
+    const __m256 signBit = _mm256_set1_ps(-0.0f);
+    const __m256 v255 = _mm256_set1_ps(255.0f);
+    __m256 shiftC[3], shiftK[3], factorC[3], factorK[3], whiteC[3], whiteK[3];
+    for (int c = 0; c < 3; c++) {
+        shiftC[c] = _mm256_set1_ps(dC[c]);
+        shiftK[c] = _mm256_set1_ps(dK[c]);
+        factorC[c] = _mm256_set1_ps((C[c] - 127.5f) / 127.5f);
+        factorK[c] = _mm256_set1_ps((K[c] - 127.5f) / 127.5f);
+        whiteC[c] = _mm256_castsi256_ps(_mm256_set1_epi32(C[c] > 127.5f ? -1 : 0));
+        whiteK[c] = _mm256_castsi256_ps(_mm256_set1_epi32(K[c] > 127.5f ? -1 : 0));
+    }
+    int i = 0;
+    for (; i + 8 <= n; i += 8, p += 24) {
+        __m256 px[3];
+        loadPlanes(p, px[0], px[1], px[2]);
+        const __m256 cv = regionValue8(table, px[0], px[1], px[2]);
+        const __m256 k = _mm256_mul_ps(twiceAmount, _mm256_sub_ps(cv, half));
+        const __m256 positive = _mm256_cmp_ps(k, _mm256_setzero_ps(), _CMP_GT_OQ);
+        const __m256 s = _mm256_blendv_ps(_mm256_xor_ps(k, signBit), k, positive);
+        if (method == kColorMethodColorFilter) {
+            const __m256 untouched = _mm256_cmp_ps(k, _mm256_setzero_ps(), _CMP_EQ_OQ);
+            for (int c = 0; c < 3; c++) {
+                const __m256 sf = _mm256_mul_ps(s, _mm256_blendv_ps(factorK[c], factorC[c], positive));
+                const __m256 up = _mm256_add_ps(px[c], _mm256_mul_ps(sf, _mm256_sub_ps(v255, px[c])));
+                const __m256 down = _mm256_add_ps(px[c], _mm256_mul_ps(sf, px[c]));
+                const __m256 white = _mm256_blendv_ps(whiteK[c], whiteC[c], positive);
+                px[c] = _mm256_blendv_ps(clampSample8(_mm256_blendv_ps(down, up, white)), px[c], untouched);
+            }
+        } else {
+            for (int c = 0; c < 3; c++)
+                px[c] = clampSample8(
+                    _mm256_add_ps(px[c], _mm256_mul_ps(s, _mm256_blendv_ps(shiftK[c], shiftC[c], positive))));
+        }
+        storePlanes(p, px[0], px[1], px[2]);
+    }
+    return i;
+}
+
+}  // namespace
+
 void colorizeByMethod(const Curve& luminanceRegion, const ColorRGBA& color, float amount,
                       int method, int version, FlexImage<float>* image) {
     if (amount == 0.0f) return;
@@ -81,7 +192,13 @@ void colorizeByMethod(const Curve& luminanceRegion, const ColorRGBA& color, floa
     const float* table = luminanceRegion.table.theArray;
     int colours = channels < 3 ? channels : 3;
     float* pixel = image->data;
-    for (int i = 0; i < n; i++, pixel += channels) {
+    int i = 0;
+    if ((method == kColorMethodColorize || method == kColorMethodColorFilter) && channels == 3 &&
+        table != nullptr && luminanceRegion.table.numThings >= 256 && wideVectorLanes()) {
+        i = colorizeWide(method, table, amount, C, K, dC, dK, pixel, n);
+        pixel += static_cast<std::size_t>(i) * channels;
+    }
+    for (; i < n; i++, pixel += channels) {
         float luma = pixelLuma(channels, pixel);
         float cv = curveTableAt(table, curveTablePosition(luma / 255.0f));
         float k = 2.0f * amount * (cv - 0.5f);

@@ -34,27 +34,25 @@ ImageMod* ImageModDye::newInstance() const {
 
 void ImageModDye::apply(FlexImage<float>* image, const TileContext*) { applyDye(*this, image); }
 
-void applyDye(const ImageMod& mod, FlexImage<float>* image) {
-    float a = varValue(mod, 0);
-    if (a == 0.0f) return;
-    const ColorRGBA& color = varColor(mod, 1);
-    int channels = image->channels;
-    int n = pixelCount(*image);
-    float* pixel = image->data;
-    bool second = mod.version == 2;
-    for (int i = 0; i < n; i++, pixel += channels) {
-        if (second)
-            dyePixel(*image, pixel, color.r, color.g, color.b, a);
-        else
-            dyePixelLegacy(*image, pixel, color.r, color.g, color.b, a);
-    }
+namespace {
+
+// The Dye colour's hue, saturation and value, and for the legacy form its hue's sector: the same
+// for every pixel, so a whole image's run works them out once.
+struct DyeColour {
+    float h = 0.0f, s = 0.0f, v = 0.0f;
+    HueSector sector;
+};
+
+DyeColour dyeColour(float r, float g, float b, bool legacy) {
+    DyeColour colour;
+    rgbToHsv(&colour.h, &colour.s, &colour.v, r, g, b);
+    if (legacy) colour.sector = hueSector(colour.h);
+    return colour;
 }
 
-void dyePixel(const FlexImage<float>& image, float* pixel, float r, float g, float b,
-              float amount) {
-    if (image.channels < 3) return;
-    float h, s, v;
-    rgbToHsv(&h, &s, &v, r, g, b);
+// dyePixel's recolouring of one pixel with the colour worked out.
+inline void dyeWith(const DyeColour& colour, float* pixel, float amount) {
+    const float h = colour.h, s = colour.s, v = colour.v;
     float largest = pixel[0] > pixel[1] ? pixel[0] : pixel[1];
     if (pixel[2] > largest) largest = pixel[2];
     float w = v * (largest / 255.0f);
@@ -87,14 +85,41 @@ void dyePixel(const FlexImage<float>& image, float* pixel, float r, float g, flo
     blendDyed(pixel, dyed, amount);
 }
 
+// dyePixelLegacy's recolouring of one pixel with the colour worked out.
+inline void dyeLegacyWith(const DyeColour& colour, float* pixel, float amount) {
+    float luma = lumaRedFirst(pixel);
+    float e = colour.v * luma / 255.0f;
+    float dyed[3];
+    hsvToRgbInSector(dyed, colour.sector, colour.s * (1.0f - e), e);
+    blendDyed(pixel, dyed, amount);
+}
+
+}  // namespace
+
+void applyDye(const ImageMod& mod, FlexImage<float>* image) {
+    float a = varValue(mod, 0);
+    if (a == 0.0f) return;
+    const ColorRGBA& color = varColor(mod, 1);
+    int channels = image->channels;
+    if (channels < 3) return;  // both forms need three channels
+    int n = pixelCount(*image);
+    float* pixel = image->data;
+    const bool legacy = mod.version != 2;
+    const DyeColour colour = dyeColour(color.r, color.g, color.b, legacy);
+    if (!legacy)
+        for (int i = 0; i < n; i++, pixel += channels) dyeWith(colour, pixel, a);
+    else
+        for (int i = 0; i < n; i++, pixel += channels) dyeLegacyWith(colour, pixel, a);
+}
+
+void dyePixel(const FlexImage<float>& image, float* pixel, float r, float g, float b,
+              float amount) {
+    if (image.channels < 3) return;
+    dyeWith(dyeColour(r, g, b, false), pixel, amount);
+}
+
 void dyePixelLegacy(const FlexImage<float>& image, float* pixel, float r, float g, float b,
                     float amount) {
     if (image.channels < 3) return;
-    float h, s, v;
-    rgbToHsv(&h, &s, &v, r, g, b);
-    float luma = lumaRedFirst(pixel);
-    float e = v * luma / 255.0f;
-    float dyed[3];
-    hsvToRgb(dyed, h, s * (1.0f - e), e);
-    blendDyed(pixel, dyed, amount);
+    dyeLegacyWith(dyeColour(r, g, b, true), pixel, amount);
 }

@@ -53,38 +53,34 @@ void rgbToHsv(float* hue, float* saturation, float* value, float r, float g, flo
     *hue = h;
 }
 
-void hsvToRgb(float* rgb, float hue, float saturation, float value) {
+HueSector hueSector(float hue) {
     hue = wrapHue(hue);
-    float s = saturation;
-    float v = value;
-    if (s == 0.0f) {
-        rgb[0] = rgb[1] = rgb[2] = v * 255.0f;
+    const float x = static_cast<float>(static_cast<double>(hue) * (1.0 / 360.0)) * 6.0f;
+    const float i = std::floor(x);
+    HueSector sector;
+    sector.fraction = x - i;
+    // The sector is compared as a float, so a non-finite hue takes the last one.
+    if (i == 0.0f)
+        sector.sector = 0;
+    else if (i == 1.0f)
+        sector.sector = 1;
+    else if (i == 2.0f)
+        sector.sector = 2;
+    else if (i == 3.0f)
+        sector.sector = 3;
+    else if (i == 4.0f)
+        sector.sector = 4;
+    else
+        sector.sector = 5;
+    return sector;
+}
+
+void hsvToRgb(float* rgb, float hue, float saturation, float value) {
+    if (saturation == 0.0f) {
+        rgb[0] = rgb[1] = rgb[2] = value * 255.0f;
         return;
     }
-    float x = static_cast<float>(static_cast<double>(hue) * (1.0 / 360.0)) * 6.0f;
-    float i = std::floor(x);
-    float f = x - i;
-    float p = (1.0f - s) * v;
-    float q = (1.0f - f * s) * v;
-    float t = ((f - 1.0f) * s + 1.0f) * v;
-    float r, g, b;
-    // The sector is compared as a float, so a non-finite hue takes the last branch.
-    if (i == 0.0f) {
-        r = v; g = t; b = p;
-    } else if (i == 1.0f) {
-        r = q; g = v; b = p;
-    } else if (i == 2.0f) {
-        r = p; g = v; b = t;
-    } else if (i == 3.0f) {
-        r = p; g = q; b = v;
-    } else if (i == 4.0f) {
-        r = t; g = p; b = v;
-    } else {
-        r = v; g = p; b = q;
-    }
-    rgb[0] = r * 255.0f;
-    rgb[1] = g * 255.0f;
-    rgb[2] = b * 255.0f;
+    hsvToRgbInSector(rgb, hueSector(hue), saturation, value);
 }
 
 void setHue(float* rgb, float hue) {
