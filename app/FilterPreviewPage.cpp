@@ -275,10 +275,11 @@ void FilterPreviewPage::newItemObjects(ThumbnailItem& item) {
     const float cs = world->contentScale;
     FlexImage<unsigned char> image(10, 10, 4);
     copyImage(image, *fittedSample, false);
-    // A button showing a picture through a texture of its own.
+    // A button showing a picture through a texture of its own; the button frees the material.
     item.thumb = new SpriteButton(GrowString(""), GrowString(""), world->input, 0, 0, 0, 0, 0, 0, 0, 0);
     SpriteFrame& frame = item.thumb->frames.theArray[0];
-    frame.graphic = new Graphic2D(new Material(image, GrowString(""), false));
+    frame.ownedMaterial = new Material(image, GrowString(""), false);
+    frame.graphic = new Graphic2D(frame.ownedMaterial);
     frame.graphic->setAtlasRegion(-1, -1, -1, -1);
     item.thumb->scale = 1;
     item.thumb->updateBounds();

@@ -20,7 +20,8 @@ Sprite::Sprite(const GrowString& path, float ax, float ay, float aw, float ah)
 Sprite::Sprite(const FlexImage<unsigned char>& image, const GrowString& textureName)
 {
     SpriteFrame frame;
-    frame.graphic = new Graphic2D(new Material(image, textureName, false));
+    frame.ownedMaterial = new Material(image, textureName, false);
+    frame.graphic = new Graphic2D(frame.ownedMaterial);
     frame.graphic->setAtlasRegion(-1, -1, -1, -1);
     frames.push(frame);
     updateBounds();
@@ -28,8 +29,11 @@ Sprite::Sprite(const FlexImage<unsigned char>& image, const GrowString& textureN
 
 Sprite::~Sprite()
 {
-    for (int i = 0; i < frames.numThings; i++)
+    // The textures stay in the texture cache; only the frames' own materials go with the sprite.
+    for (int i = 0; i < frames.numThings; i++) {
         delete frames.theArray[i].graphic;
+        delete frames.theArray[i].ownedMaterial;
+    }
 }
 
 void Sprite::advanceFrames(float dt)

@@ -11,7 +11,10 @@
 
 struct SpriteFrame {
     Graphic2D* graphic = nullptr;  // owned by the sprite; null for a text-only frame
-    LXTextBox label;               // shown while its text is not ""
+    // The material made for this frame's own picture (owned by the sprite, deleted after the
+    // graphic); null when the graphic draws with a shared, listed material.
+    Material* ownedMaterial = nullptr;
+    LXTextBox label;  // shown while its text is not ""
 };
 
 class Sprite : public WorldObject {
@@ -32,7 +35,7 @@ public:
     // One frame showing the rectangle (x, y, w, h) of the image file (negative: the whole image);
     // no graphic when path is "".
     Sprite(const GrowString& path, float x, float y, float w, float h);
-    // One frame showing the whole image through a material of its own.
+    // One frame showing the whole image through a material of its own, which the sprite frees.
     Sprite(const FlexImage<unsigned char>& image, const GrowString& textureName);
     // One frame with no graphic and an empty label.
     Sprite();
