@@ -233,7 +233,13 @@ void PVWorldManager::buildBorderList() {
     // The frame borders read their frame images from the resources' "Borders/".
     GrowString resources;
     bundleResourceDirectory(resources);
-    if (std::strcmp(frameResourceFolder(), resources.c_str()) != 0) setFrameResourceFolder(resources.c_str());
+    // A new setting leaves the text it replaces allocated and unreferenced (callers may still hold
+    // it), so the folder is set before anything asks for its default, and later only on a change.
+    static bool folderSet = false;
+    if (!folderSet || std::strcmp(frameResourceFolder(), resources.c_str()) != 0) {
+        setFrameResourceFolder(resources.c_str());
+        folderSet = true;
+    }
     ::buildBorderCatalog(borderCatalog);
     for (int i = 0; i < borderCatalog.numThings; i++) {
         ImageMod* mod = borderCatalog.theArray[i];
