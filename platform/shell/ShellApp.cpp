@@ -11,6 +11,12 @@
 #include <ctime>
 #include <sys/stat.h>
 #include <unistd.h>
+#if defined(__SANITIZE_ADDRESS__)
+#include <dlfcn.h>
+#include <link.h>
+#include <string>
+#include <vector>
+#endif
 
 #include "app/PVWorldManager.h"
 #include "engine/ImageWriter.h"
@@ -46,6 +52,26 @@ std::string freeNameIn(const std::string& folder, const std::string& fileName) {
         candidate = folder + base + " " + std::to_string(n) + ext;
     return candidate;
 }
+
+#if defined(__SANITIZE_ADDRESS__)
+// Address-checked builds keep the GL driver mapped until the process ends. Closing the window
+// unloads it, and what it still held at that point would reach the leak check with neither an
+// owner nor a library name, so the check could not tell it from ours or leave it out.
+void keepGLDriverLoaded() {
+    std::vector<std::string> drivers;
+    dl_iterate_phdr(
+        [](dl_phdr_info* info, size_t, void* out) {
+            if (info->dlpi_name != nullptr && std::strstr(info->dlpi_name, "/dri/") != nullptr)
+                static_cast<std::vector<std::string>*>(out)->push_back(info->dlpi_name);
+            return 0;
+        },
+        &drivers);
+    // Opened once more, never closed, and marked never to be unloaded.
+    for (const std::string& d : drivers) dlopen(d.c_str(), RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+}
+#else
+void keepGLDriverLoaded() {}
+#endif
 
 }  // namespace
 
@@ -106,6 +132,7 @@ bool ShellApp::openWindow() {
         return false;
     }
     SDL_GL_MakeCurrent(window, glContext);
+    keepGLDriverLoaded();
     SDL_GL_SetSwapInterval(1);  // the pacing below holds the rate wherever the swap does not wait
     SDL_SetWindowMinimumSize(window, 160, 240);
     SDL_GL_GetDrawableSize(window, &drawableWidth, &drawableHeight);
