@@ -71,6 +71,20 @@ static void removeTree(const std::string& path) {
     }
 }
 
+std::string testResourcesFolder() {
+    static const std::string folder = [] {
+        char pattern[] = "/tmp/vv-app-res-XXXXXX";
+        if (mkdtemp(pattern) == nullptr) {
+            ADD_FAILURE() << "cannot make a temporary folder";
+            return std::string();
+        }
+        static std::string top = pattern;
+        std::atexit([] { rmdir(top.c_str()); });
+        return top + "/resources/";
+    }();
+    return folder;
+}
+
 void AppTest::SetUp() {
     ASSERT_TRUE(gltest::makeCurrent(64, 64)) << gltest::failureReason();
     char pattern[] = "/tmp/vv-app-XXXXXX";
@@ -97,6 +111,7 @@ void AppTest::TearDown() {
     setConfigDirectory("");
     reloadUserDefaults();
     if (!root.empty()) removeTree(root);
+    removeTree(testResourcesFolder());
 }
 
 PVWorldManager& AppTest::start(int width, int height, float scale) {
@@ -128,7 +143,7 @@ void AppTest::pump(double seconds) {
 
 void AppTest::useResources(const std::vector<std::pair<std::string, std::string>>& defaultStyles,
                            bool withDefaultFolder) {
-    resources = root + "/resources/";
+    resources = testResourcesFolder();
     mkdir(resources.c_str(), 0755);
     std::string built = builtResources();
     for (const char* name : {"hand_font.ttf", "sans_font.ttf", "Borders"})

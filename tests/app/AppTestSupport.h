@@ -23,6 +23,10 @@ std::vector<std::string> listNames(const std::string& folder);
 std::string exposureStyle(float amount);
 // The real generated resources of the build tree.
 std::string builtResources();
+// Where a test builds a resources folder of its own: one path for the whole test process (emptied
+// by each tear-down), since the border frames take their folder from the world manager's resources
+// and every change of that process-wide setting leaves the old folder text behind.
+std::string testResourcesFolder();
 
 class AppTest : public ::testing::Test {
 protected:

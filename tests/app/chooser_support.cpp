@@ -15,7 +15,7 @@
 namespace apptest {
 
 void PageTest::useStyles(const std::vector<std::pair<std::string, std::string>>& styles) {
-    resources = root + "/resources/";
+    resources = testResourcesFolder();
     mkdir(resources.c_str(), 0755);
     std::string built = builtResources();
     for (const std::string& name : listNames(built)) {
