@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <mutex>
 #include <string>
+#include <vector>
 #include <sys/stat.h>
 
 #include "engine/Resample.h"
@@ -90,7 +91,13 @@ void setFrameResourceFolder(const char* folder) {
     std::lock_guard<std::mutex> hold(folderMutex);
     std::string value = folder != nullptr ? folder : "";
     if (!value.empty() && value.back() != '/') value += '/';
-    // The old text stays alive: callers may still hold the pointer frameResourceFolder gave.
+    // The old text stays alive, kept in a list that lasts as long as the program: callers may
+    // still hold the pointer frameResourceFolder gave.
+    static std::vector<std::string*>* replaced = new std::vector<std::string*>;
+    if (folderSetting != nullptr) {
+        if (*folderSetting == value) return;
+        replaced->push_back(folderSetting);
+    }
     folderSetting = new std::string(value);
 }
 
