@@ -52,8 +52,9 @@ void convolveImage(const FlexImage<float>& source, const float* kernel, int kern
 void weightedRowSum(const float* const* rows, const float* weights, int n, float* out,
                     int length);
 
-// Whether the row sums and the radial blur use eight-lane registers (when the processor has them)
-// or four-lane ones; both give the same bits. Switching is for tests and benchmarks, while no
-// render runs.
+// Whether the kernels that have eight-lane forms use them (when the processor has them): the row
+// sums, the radial blur and the point kernels of the adjustments and looks; otherwise they take
+// their four-lane or plain loops. Both give the same bits. Switching is for tests and benchmarks,
+// while no render runs.
 bool wideVectorLanes();
 void setWideVectorLanes(bool wide);
