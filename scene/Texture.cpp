@@ -159,6 +159,27 @@ Material::Material(const FlexImage<unsigned char>& image, const GrowString& text
     textureCache.push(texture);
     texture->referenceCount++;
     texture0 = texture;
+    ownsTexture0 = textureName.c_str()[0] == '\0';
+}
+
+Material::~Material()
+{
+    if (!ownsTexture0 || texture0 == nullptr)
+        return;
+    for (int i = 0; i < textureCache.numThings; i++) {
+        if (textureCache.theArray[i] != texture0)
+            continue;
+        for (int j = i + 1; j < textureCache.numThings; j++)
+            textureCache.theArray[j - 1] = textureCache.theArray[j];
+        textureCache.numThings--;
+        break;
+    }
+    if (texture0->glId != -1) {
+        GLuint id = (GLuint)texture0->glId;
+        glDeleteTextures(1, &id);
+    }
+    delete texture0;
+    texture0 = nullptr;
 }
 
 Material* Material::makeDefault()

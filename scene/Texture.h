@@ -35,16 +35,24 @@ struct Material {
     bool premultipliedAlpha = false;
     Texture* texture0 = nullptr;
     Texture* texture1 = nullptr;
+    // True when texture0 was made for this material alone: an image under no name, which nobody
+    // can find in the cache to share. Such a texture is freed with the material (GL context
+    // current), so pictures shown and dropped again do not pile up.
+    bool ownsTexture0 = false;
 
     Material() = default;
     // A material whose first texture shows image; a texture already cached under a non-empty
     // textureName is shared and the image is not uploaded.
     Material(const FlexImage<unsigned char>& image, const GrowString& textureName, bool repeat);
+    Material(const Material&) = delete;
+    Material& operator=(const Material&) = delete;
+    ~Material();
     // The default material "Default" the world manager registers first.
     static Material* makeDefault();
 };
 
-// Every texture ever made, found by file name; entries are never removed.
+// Every texture made, found by file name; entries are never removed, except the unnamed texture
+// of a material that owns it, when that material is deleted.
 extern GrowArray<Texture*>& textureCache;
 // Materials made for image files, found by the file name of their first texture.
 extern GrowArray<Material*>& materialList;

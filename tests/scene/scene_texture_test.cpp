@@ -199,6 +199,30 @@ TEST(SceneTexture, MaterialsWithOneNameShareOneTexture)
     EXPECT_NE(own1.texture0, own2.texture0);
 }
 
+// A picture shown under no name and dropped again leaves nothing behind (a chooser makes one for
+// every thumbnail it shows); named textures stay cached for good.
+TEST(SceneTexture, UnnamedTexturesGoWithTheirMaterial)
+{
+    REQUIRE_GL(16, 16);
+    FlexImage<unsigned char> green;
+    makeImage(green, 3, 3, 4, [](int, int, unsigned char* px) { px[0] = 0, px[1] = 200, px[2] = 0, px[3] = 255; });
+    const int before = textureCache.numThings;
+    for (int i = 0; i < 50; i++) {
+        Material* shown = new Material(green, GrowString(""), false);
+        ASSERT_TRUE(shown->ownsTexture0);
+        ASSERT_EQ(textureCache.numThings, before + 1);
+        const GLuint id = static_cast<GLuint>(shown->texture0->glId);
+        delete shown;
+        EXPECT_EQ(glIsTexture(id), GL_FALSE);
+    }
+    EXPECT_EQ(textureCache.numThings, before);
+    {
+        Material named(green, GrowString("kept thumb"), false);
+        EXPECT_FALSE(named.ownsTexture0);
+    }
+    EXPECT_NE(findCachedTexture(GrowString("kept thumb")), nullptr);
+}
+
 // A quad cut from an atlas rectangle lands upright on the right pixels with the right colours.
 TEST(SceneTexture, QuadFromAtlasRectangleLandsOnTheRightPixels)
 {
