@@ -83,6 +83,24 @@ struct FlexImage {
         }
     }
 
+    // The same as resize, but the alpha samples of a 4-channel image are left unset: for a caller
+    // that writes every sample itself.
+    void resizeForOverwrite(int w, int h, int c) {
+        if (data != nullptr && ownsData) delete[] data;
+        data = nullptr;
+        if (c == 0) c = 3;
+        width = w;
+        height = h;
+        channels = c;
+        data = allocateImageSamples<T>(w, h, c);
+        if (data != nullptr) {
+            ownsData = true;
+        } else if (w >= 1 && h >= 1 && c >= 1) {
+            width = 0;
+            height = 0;
+        }
+    }
+
     // Number of samples of the buffer (width * height * channels), 0 without a buffer.
     std::size_t sampleCount() const {
         if (data == nullptr) return 0;

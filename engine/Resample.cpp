@@ -175,10 +175,12 @@ void copyRows(const FlexImage<unsigned char>& source, FlexImage<unsigned char>& 
     const unsigned char* in = source.data;
     unsigned char* out = output.data;
     if (n == 3 && sc == 3 && oc == 4) {
+        // The alpha samples are written here too, opaque as a new 4-channel image has them.
         for (std::size_t k = begin; k < end; k++) {
             out[k * 4] = in[k * 3];
             out[k * 4 + 1] = in[k * 3 + 1];
             out[k * 4 + 2] = in[k * 3 + 2];
+            out[k * 4 + 3] = 255;
         }
         return;
     }
@@ -209,11 +211,14 @@ struct SampleBands {
     }
 };
 
-// Every output pixel of resampleImage.
+// Every output pixel of resampleImage. alphaUnset: the output is a new 4-channel image whose
+// alpha samples are still to be made opaque.
 template <int NC>
 void sampleAllPixels(const FlexImage<unsigned char>& source, FlexImage<unsigned char>& output,
-                     const float* p, float size) {
-    if (static_cast<long>(output.width) * output.height < kParallelPixels) {
+                     const float* p, float size, bool alphaUnset) {
+    const std::size_t pixels = static_cast<std::size_t>(output.width) * output.height;
+    if (static_cast<long>(pixels) < kParallelPixels) {
+        if (alphaUnset) setOpaqueAlpha(output.data, pixels);
         sampleRows<NC>(source, output, p, size, 0, output.height);
         return;
     }
@@ -222,6 +227,8 @@ void sampleAllPixels(const FlexImage<unsigned char>& source, FlexImage<unsigned 
     const bool identity = p[0] == 1.0f && p[1] == 0.0f && p[4] == 0.0f && p[5] == 1.0f && p[12] == 0.0f &&
                           p[13] == 0.0f && size <= 1.0f && output.width == source.width &&
                           output.height == source.height;
+    // A plain copy of three channels into four writes the alpha as well; anything else gets it first.
+    if (alphaUnset && !(identity && source.channels == 3)) setOpaqueAlpha(output.data, pixels);
     SampleBands<NC> bands{&source, &output, p, size, identity};
     parallelFor((output.height + kBandRows - 1) / kBandRows, &SampleBands<NC>::run, &bands, true);
 }
@@ -238,15 +245,29 @@ void sampleImageArea(const FlexImage<unsigned char>& source, float x, float y, f
 FlexImage<unsigned char>* resampleImage(const FlexImage<unsigned char>& source, int width, int height,
                                         const CropFractions* crop, float angleDegrees, const int* insets,
                                         FlexImage<unsigned char>* output) {
-    // 1. The output image.
+    // 1. The output image. A new 4-channel buffer gets its opaque alpha in the pass that fills it
+    // (see sampleAllPixels), or below where nothing is drawn.
+    bool alphaUnset = false;
+    auto allocate = [&](int channels) {
+        if (channels == 4) {
+            output->resizeForOverwrite(width, height, 4);
+            alphaUnset = output->data != nullptr;
+        } else {
+            output->resize(width, height, channels);
+        }
+    };
     if (output != nullptr) {
         if (output->channels == 0 || output->width != width || output->height != height ||
             output->data == nullptr)
-            output->resize(width, height, output->channels == 0 ? 3 : output->channels);
+            allocate(output->channels == 0 ? 3 : output->channels);
     } else {
         output = new FlexImage<unsigned char>();
-        output->resize(width, height, source.channels);
+        allocate(source.channels);
     }
+    auto finishAlpha = [&] {
+        if (alphaUnset) setOpaqueAlpha(output->data, static_cast<std::size_t>(output->width) * output->height);
+        alphaUnset = false;
+    };
 
     int ws = source.width;
     int hs = source.height;
@@ -277,6 +298,7 @@ FlexImage<unsigned char>* resampleImage(const FlexImage<unsigned char>& source, 
     // Without an inner area or source pixels there is no scale: nothing is drawn and the pixel
     // scale stays the source's.
     if (wi <= 0 || hi <= 0 || source.data == nullptr || ws < 1 || hs < 1) {
+        finishAlpha();
         output->pixelScale = source.pixelScale;
         return output;
     }
@@ -315,6 +337,7 @@ FlexImage<unsigned char>* resampleImage(const FlexImage<unsigned char>& source, 
     bool finite = std::isfinite(size) && std::isfinite(c);
     for (int k : {0, 1, 4, 5, 12, 13}) finite = finite && std::isfinite(p[k]);
     if (!finite) {
+        finishAlpha();
         output->pixelScale = source.pixelScale;
         return output;
     }
@@ -322,11 +345,11 @@ FlexImage<unsigned char>* resampleImage(const FlexImage<unsigned char>& source, 
     // 9. Every output pixel.
     if (output->data != nullptr) {
         if (source.channels == 3)
-            sampleAllPixels<3>(source, *output, p, size);
+            sampleAllPixels<3>(source, *output, p, size, alphaUnset);
         else if (source.channels == 4)
-            sampleAllPixels<4>(source, *output, p, size);
+            sampleAllPixels<4>(source, *output, p, size, alphaUnset);
         else
-            sampleAllPixels<0>(source, *output, p, size);
+            sampleAllPixels<0>(source, *output, p, size, alphaUnset);
     }
 
     // 10. Pixel scale.

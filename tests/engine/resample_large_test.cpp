@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <memory>
 
@@ -43,6 +44,38 @@ TEST(ResampleLarge, SameSizeCopiesTheSourceIntoEveryChannelLayout) {
                 for (std::size_t k = 0; k < 701u * 499u; k++) same = same && out.data[k * 4 + 3] == 255;
             EXPECT_TRUE(same) << sc << " -> " << oc << " channels";
         }
+    }
+}
+
+// A 4-channel output that the resampler allocates gets the alpha of one that already had the size
+// (opaque, or the source's) on every path: the plain copy that writes the alpha itself, sampled
+// sizes large and small, insets, no inner area, a mapping that is not finite, a source with alpha;
+// and the same colours where the whole output is drawn (elsewhere the colours are left unset).
+TEST(ResampleLarge, NewFourChannelOutputsEqualReadyOnes) {
+    const CropFractions nanCrop{std::nanf(""), 0.0f, 0.0f, 0.0f};
+    const int insets[4] = {30, 20, 10, 40};
+    const int noInner[4] = {400, 400, 0, 0};
+    const struct {
+        int sc, w, h;
+        const CropFractions* crop;
+        const int* insets;
+    } cases[] = {{3, 701, 499, nullptr, nullptr}, {4, 701, 499, nullptr, nullptr}, {3, 650, 460, nullptr, nullptr},
+                 {3, 90, 60, nullptr, nullptr},   {3, 701, 499, nullptr, insets},  {3, 701, 499, nullptr, noInner},
+                 {3, 701, 499, &nanCrop, nullptr}, {4, 300, 200, nullptr, insets}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.sc << " channels -> " << c.w << "x" << c.h);
+        FlexImage<unsigned char> source;
+        fillNoise(source, 701, 499, c.sc);
+        FlexImage<unsigned char> ready(c.w, c.h, 4), fresh(10, 10, 4);
+        resampleImage(source, c.w, c.h, c.crop, 0.0f, c.insets, &ready);
+        resampleImage(source, c.w, c.h, c.crop, 0.0f, c.insets, &fresh);
+        ASSERT_EQ(fresh.width, c.w);
+        ASSERT_EQ(fresh.height, c.h);
+        bool sameAlpha = true;
+        for (std::size_t k = 0; k < static_cast<std::size_t>(c.w) * c.h; k++)
+            sameAlpha = sameAlpha && fresh.data[k * 4 + 3] == ready.data[k * 4 + 3];
+        EXPECT_TRUE(sameAlpha);
+        if (c.insets == nullptr && c.crop == nullptr) EXPECT_TRUE(sameBytes(fresh, ready));
     }
 }
 
