@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "adjustments/BlurSharpen.h"
+#include "adjustments/RgbLanes.h"
 #include "adjustments/Grain.h"
 #include "engine/PowerLanes.h"
 
@@ -92,7 +93,6 @@ void falloffShapesPlain(const float* d, float e, float* out, int n) {
     }
 }
 
-#define VV_AVX2 __attribute__((target("avx2")))
 
 // Eight-lane forms of the steps above. Every lane takes the scalar branch of its own value
 // (blends in the scalar order of the tests, comparisons false for a value that is not a number
@@ -119,12 +119,6 @@ VV_AVX2 inline __m256 falloffFromPower8(__m256 d, __m256 power) {
     s = _mm256_blendv_ps(s, one, _mm256_cmp_ps(u, one, _CMP_GE_OQ));
     s = _mm256_blendv_ps(s, one, _mm256_cmp_ps(s, one, _CMP_GT_OQ));
     return _mm256_andnot_ps(_mm256_cmp_ps(d, _mm256_setzero_ps(), _CMP_NGT_UQ), s);
-}
-
-// clampSample of eight samples: not a number and below 0 become +0, above 255 becomes 255.
-VV_AVX2 inline __m256 clampSample8(__m256 x) {
-    const __m256 kept = _mm256_and_ps(_mm256_cmp_ps(x, _mm256_setzero_ps(), _CMP_GE_OQ), x);
-    return _mm256_min_ps(kept, _mm256_set1_ps(255.0f));
 }
 
 // The values of eight pixels spread over their 24 interleaved RGB samples.

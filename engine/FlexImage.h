@@ -67,20 +67,9 @@ struct FlexImage {
     // The image owns the new buffer. A size that cannot be allocated leaves a 0 x 0 image
     // without a buffer.
     void resize(int w, int h, int c) {
-        if (data != nullptr && ownsData) delete[] data;
-        data = nullptr;
-        if (c == 0) c = 3;
-        width = w;
-        height = h;
-        channels = c;
-        data = allocateImageSamples<T>(w, h, c);
-        if (data != nullptr) {
-            ownsData = true;
-            if (c == 4) setOpaqueAlpha(data, static_cast<std::size_t>(w) * static_cast<std::size_t>(h));
-        } else if (w >= 1 && h >= 1 && c >= 1) {
-            width = 0;
-            height = 0;
-        }
+        resizeForOverwrite(w, h, c);
+        if (data != nullptr && channels == 4)
+            setOpaqueAlpha(data, static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
     }
 
     // The same as resize, but the alpha samples of a 4-channel image are left unset: for a caller
