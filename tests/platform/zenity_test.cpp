@@ -55,9 +55,25 @@ protected:
             }
         }
     }
+    // Presses one key in the window titled title until the log holds the text: on a loaded
+    // machine a key can reach a dialog before it takes keys, and is lost. A dialog that has gone
+    // meanwhile was answered.
+    bool pressUntilAnswered(const std::string& title, const std::string& key, const std::string& text) {
+        std::map<std::string, std::string> env{{"DISPLAY", display->display()}};
+        for (int attempt = 0; attempt < 4; attempt++) {
+            std::string window = waitForWindow(display->display(), "^" + title + "$", attempt == 0 ? 10.0 : 1.0);
+            if (window.empty()) break;
+            usleep(300000);  // the dialog takes its focus
+            runCommand({"xdotool", "windowfocus", "--sync", window}, env, 10);
+            usleep(200000);
+            runCommand({"xdotool", "key", "--window", window, key}, env, 10);
+            if (waitForLog(text, nullptr, 5.0)) return true;
+        }
+        return waitForLog(text, nullptr, 5.0);
+    }
     // Polls like the frame loop until the log holds the text; the longest poll is measured.
-    bool waitForLog(const std::string& text, double* longestPoll = nullptr) {
-        auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    bool waitForLog(const std::string& text, double* longestPoll = nullptr, double seconds = 20.0) {
+        auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
         while (std::chrono::steady_clock::now() < until) {
             auto t0 = std::chrono::steady_clock::now();
             backend->poll();
@@ -109,13 +125,12 @@ TEST_F(ZenityBackend, ActionSheetAndTextPromptAnsweredByTheUser) {
 TEST_F(ZenityBackend, ChoiceAlertCancelAndPlainAlert) {
     backend->showChoiceAlert(nullptr, "ConfirmDownloadChoice", "Download Style?", "Do you want it?",
                              choices({"Download"}));
-    act("Download Style\\?", {"Escape"});
-    ASSERT_TRUE(waitForLog("answer\tConfirmDownloadChoice")) << readFile(folder / "log.txt");
+    ASSERT_TRUE(pressUntilAnswered("Download Style\\?", "Escape", "answer\tConfirmDownloadChoice"))
+        << readFile(folder / "log.txt");
     EXPECT_NE(readFile(folder / "log.txt").find("answer\tConfirmDownloadChoice\t0\tCancel"), std::string::npos);
 
     backend->showAlert("Download Error", "The style could not be downloaded & installed.");
-    act("Download Error", {"Return"});
-    ASSERT_TRUE(waitForLog("answer\t\t0\tOK")) << readFile(folder / "log.txt");
+    ASSERT_TRUE(pressUntilAnswered("Download Error", "Return", "answer\t\t0\tOK")) << readFile(folder / "log.txt");
     EXPECT_EQ(backend->queuedDialogs(), 0);
 }
 
