@@ -29,6 +29,7 @@
 #include <string>
 
 #include "app/catalogue/ModCatalogue.h"
+#include "bench/BenchPictures.h"
 #include "engine/ImageLoaderSaver.h"
 #include "engine/ImageModderMulti.h"
 #include "engine/ImageWriter.h"
@@ -90,20 +91,6 @@ struct Phase {
                     rssBefore / 1024.0, rss / 1024.0);
     }
 };
-
-void fillSynthetic(FlexImage<unsigned char>& img, int w, int h) {
-    img.resize(w, h, 3);
-    for (int y = 0; y < h; y++)
-        for (int x = 0; x < w; x++) {
-            uint32_t v = static_cast<uint32_t>(x) * 2654435761u ^ static_cast<uint32_t>(y) * 2246822519u;
-            v ^= v >> 15;
-            int n = static_cast<int>(v & 31) - 16;
-            unsigned char* s = img.data + (static_cast<std::size_t>(y) * w + x) * 3;
-            s[0] = static_cast<unsigned char>(std::clamp(x * 200 / w + 30 + n, 0, 255));
-            s[1] = static_cast<unsigned char>(std::clamp(y * 220 / h + 20 + n, 0, 255));
-            s[2] = static_cast<unsigned char>(std::clamp(((x + y) * 255) / (w + h) + n, 0, 255));
-        }
-}
 
 // The floor of the decode: libjpeg alone with the loader's settings (RGB out, the library's
 // defaults otherwise) into a buffer of its own, one row per call, as a command-line decoder does.

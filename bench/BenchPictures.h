@@ -1,0 +1,23 @@
+// Pictures the benchmarks share.
+#pragma once
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+
+#include "engine/FlexImage.h"
+
+// A photo-like synthetic picture: smooth colour ramps with a fine hashed texture.
+inline void fillSynthetic(FlexImage<unsigned char>& img, int w, int h) {
+    img.resize(w, h, 3);
+    for (int y = 0; y < h; y++)
+        for (int x = 0; x < w; x++) {
+            uint32_t v = static_cast<uint32_t>(x) * 2654435761u ^ static_cast<uint32_t>(y) * 2246822519u;
+            v ^= v >> 15;
+            int n = static_cast<int>(v & 31) - 16;
+            unsigned char* s = img.data + (static_cast<std::size_t>(y) * w + x) * 3;
+            s[0] = static_cast<unsigned char>(std::clamp(x * 200 / w + 30 + n, 0, 255));
+            s[1] = static_cast<unsigned char>(std::clamp(y * 220 / h + 20 + n, 0, 255));
+            s[2] = static_cast<unsigned char>(std::clamp(((x + y) * 255) / (w + h) + n, 0, 255));
+        }
+}
