@@ -17,12 +17,18 @@ FlexImage<unsigned char>* renderFinalPicture(PVWorldManager& world, int size, co
     if (world.sourcePhoto == nullptr) return nullptr;
     // The canvas: the bordered picture reduced to a size x size box (never enlarged), or the
     // cropped photo with its longer side at size.
-    FlexImage<unsigned char>* result = renderFinalCanvas(*world.sourcePhoto, world.effectiveBorder(), size, &crop);
+    // Where the canvas is the photo unchanged, the render reads the photo itself and fills it.
+    const FlexImage<unsigned char>* start = nullptr;
+    FlexImage<unsigned char>* result =
+        world.modder != nullptr
+            ? prepareFinalCanvas(*world.sourcePhoto, world.effectiveBorder(), size, &crop, &start)
+            : renderFinalCanvas(*world.sourcePhoto, world.effectiveBorder(), size, &crop);
     GrowArray<ImageMod*> chain;
     world.buildProcessingChain(chain, true);
     // The final renderer is not threaded: render returns with the picture finished, its tiles run
     // on the high-priority pool.
-    if (world.modder != nullptr && chain.numThings > 0) world.modder->render(chain, result, -1, 0);
+    if (world.modder != nullptr && (chain.numThings > 0 || start != nullptr))
+        world.modder->render(chain, result, -1, 0, start);
     chain.freeArray();
     return result;
 }

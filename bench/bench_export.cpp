@@ -125,8 +125,9 @@ void exportStyle(benchmark::State& state, std::string name) {
         loadImageFile(photo, photoPath().c_str());
         decode += msSince(t);
         t = Clock::now();
-        std::unique_ptr<FlexImage<unsigned char>> canvas(renderFinalCanvas(photo, style.border, -1, nullptr));
-        renderer.render(style.chain, canvas.get(), 0, 0);
+        const FlexImage<unsigned char>* start = nullptr;
+        std::unique_ptr<FlexImage<unsigned char>> canvas(prepareFinalCanvas(photo, style.border, -1, nullptr, &start));
+        renderer.render(style.chain, canvas.get(), 0, 0, start);
         render += msSince(t);
         t = Clock::now();
         saveJpegFile(*canvas, out.c_str(), 92);
@@ -155,8 +156,9 @@ void processStyle(benchmark::State& state, std::string name) {
     setTilePoolThreads(static_cast<int>(state.range(0)));
     ImageModderMulti renderer(false, false, 256, 0.9f);
     for (auto _ : state) {
-        std::unique_ptr<FlexImage<unsigned char>> canvas(renderFinalCanvas(photo, style.border, -1, nullptr));
-        renderer.render(style.chain, canvas.get(), 0, 0);
+        const FlexImage<unsigned char>* start = nullptr;
+        std::unique_ptr<FlexImage<unsigned char>> canvas(prepareFinalCanvas(photo, style.border, -1, nullptr, &start));
+        renderer.render(style.chain, canvas.get(), 0, 0, start);
         benchmark::DoNotOptimize(canvas->data);
     }
     state.counters["MP/s"] = benchmark::Counter(kMegapixels * state.iterations(), benchmark::Counter::kIsRate);

@@ -1,7 +1,7 @@
 // Time and memory of a 12 MP export, phase by phase, as the application's save does it: decode
 // the photo (and, apart, the three steps of the loader: the file decoded into a bitmap, the
 // metadata read, the bitmap written into the image), build the final-render canvas, free the
-// photo's pixels, run the chain on the canvas, encode the JPEG, write the metadata.
+// photo's pixels as soon as nothing reads them, run the chain, encode the JPEG, write the metadata.
 //
 // For every phase it prints the best time of a few runs, the peak resident memory during the
 // phase (the kernel's high-water mark, reset before the phase through /proc/self/clear_refs) and
@@ -220,26 +220,31 @@ int main(int argc, char** argv) {
         }
         p.report("load");
     }
+    // Where the canvas is the photo unchanged, the chain reads the photo and the canvas is
+    // written only by it: the photo's pixels are freed after the chain instead of before.
     FlexImage<unsigned char>* canvas = nullptr;
+    const FlexImage<unsigned char>* start = nullptr;
     {
         Phase p;
-        canvas = renderFinalCanvas(input, dynamic_cast<ImageModBorder*>(border), -1, nullptr);
+        canvas = prepareFinalCanvas(input, dynamic_cast<ImageModBorder*>(border), -1, nullptr, &start);
         std::printf("\n");
-        p.report("final-render canvas");
+        p.report(start != nullptr ? "final-render canvas (unfilled)" : "final-render canvas");
     }
     FlexImageMetadata* metadata = input.metadata;
     input.metadata = nullptr;
-    {
+    auto freePhoto = [&] {
         Phase p;
         input.resize(0, 0, input.channels);
         p.report("photo pixels freed");
-    }
+    };
+    if (start == nullptr) freePhoto();
     {
         Phase p;
         ImageModderMulti renderer(false, false, 256, 0.9f);
-        renderer.render(chain, canvas, -1, 0);
-        p.report("chain on the canvas");
+        renderer.render(chain, canvas, -1, 0, start);
+        p.report(start != nullptr ? "chain from the photo" : "chain on the canvas");
     }
+    if (start != nullptr) freePhoto();
     const std::string out = "/tmp/vv-bench-export-memory-out-" + std::to_string(getpid()) + ".jpg";
     {
         Phase p;

@@ -57,11 +57,12 @@ void flattenMods(const GrowArray<ImageMod*>& list, GrowArray<ImageMod*>& output)
 }
 
 void ImageModderMulti::render(const GrowArray<ImageMod*>& modList, FlexImage<unsigned char>* picture,
-                              int requestTag, int requestContextTag) {
+                              int requestTag, int requestContextTag, const FlexImage<unsigned char>* start) {
     busy->wait();
     // The previous threaded request has released busy as its worker's last step.
     joinWorker();
     source = picture;
+    startPicture = start;
     GrowArray<ImageMod*> requested = modList;  // the caller may reuse its list at once
     prepare(requested, requestTag, requestContextTag);
     requested.freeArray();
@@ -202,7 +203,7 @@ void ImageModderMulti::renderTiles(FlexImage<unsigned char>* picture) {
     }
     renderMargin = static_cast<int>(margin);
 
-    sourceGrid.setup(picture, tileSize, renderMargin);
+    sourceGrid.setup(picture, tileSize, renderMargin, picture == source ? startPicture : nullptr);
     if (stageToCache != -1) stageStoreGrid.setup(stageImage, tileSize, renderMargin);
     if (cachedStage != -1) stageReadGrid.setup(stageImage, tileSize, renderMargin);
 

@@ -39,6 +39,8 @@ public:
     bool cancel = false;    // cancel request, tested by every tile before every mod
     float priority;         // worker priority 0..1; above 0.7 the tiles run at high priority
     FlexImage<unsigned char>* source = nullptr;  // the picture of the current request
+    // The current request's starting pixels when they are not the picture's own (see render).
+    const FlexImage<unsigned char>* startPicture = nullptr;
     LXThreadLock* stateLock;      // guards the flags and tags (owned)
     LXThreadSemaphore* busy;      // held from the start of a request to the end of its render
     TileGrid sourceGrid;          // tiles over source
@@ -59,8 +61,13 @@ public:
     // Starts a render of the list over the picture, in place. Blocks first until the renderer is
     // free. Inline: returns when the picture is finished. Threaded: returns once the worker has
     // been started; the end shows through done and newResult.
+    // With a start (a 3-channel picture of the picture's size, kept alive and unchanged like the
+    // picture) the render reads its pixels from the start instead: the picture's own pixels are
+    // not read, every one of them is written, and a 4-channel picture gets an opaque alpha. The
+    // result is that of rendering a copy of the start in place. A start of another size or
+    // channel count is not used.
     void render(const GrowArray<ImageMod*>& modList, FlexImage<unsigned char>* picture, int callerTag,
-                int contextTag);
+                int contextTag, const FlexImage<unsigned char>* start = nullptr);
     // Waits until the renderer is free, then drops the stage and the grids' tiles.
     void clearCache();
 

@@ -5,6 +5,7 @@
 #include <initializer_list>
 
 #include "engine/Matrix4.h"
+#include "engine/PixelRuns.h"
 #include "platform/threads/TilePool.h"
 
 namespace {
@@ -176,16 +177,18 @@ void copyRows(const FlexImage<unsigned char>& source, FlexImage<unsigned char>& 
     unsigned char* out = output.data;
     if (n == 3 && sc == 3 && oc == 4) {
         // The alpha samples are written here too, opaque as a new 4-channel image has them.
-        for (std::size_t k = begin; k < end; k++) {
-            out[k * 4] = in[k * 3];
-            out[k * 4 + 1] = in[k * 3 + 1];
-            out[k * 4 + 2] = in[k * 3 + 2];
-            out[k * 4 + 3] = 255;
-        }
+        rgbToRgba(in + begin * 3, out + begin * 4, end - begin, true);
         return;
     }
     for (std::size_t k = begin; k < end; k++)
         for (int c = 0; c < n; c++) out[k * oc + c] = in[k * sc + c];
+}
+
+// The identity mapping (same size, no crop, turn or inset): every position is (j, i) itself and
+// the sampler takes that source pixel, so the rows are plain copies.
+bool isIdentityMapping(const float* p, float size, const FlexImage<unsigned char>& source, int width, int height) {
+    return p[0] == 1.0f && p[1] == 0.0f && p[4] == 0.0f && p[5] == 1.0f && p[12] == 0.0f && p[13] == 0.0f &&
+           size <= 1.0f && width == source.width && height == source.height;
 }
 
 // Bands of output rows, sampled on the tile pool: every output pixel depends only on its own
@@ -222,15 +225,90 @@ void sampleAllPixels(const FlexImage<unsigned char>& source, FlexImage<unsigned 
         sampleRows<NC>(source, output, p, size, 0, output.height);
         return;
     }
-    // The identity mapping (same size, no crop, turn or inset): every position is (j, i) itself
-    // and the sampler takes that source pixel, so the rows are plain copies.
-    const bool identity = p[0] == 1.0f && p[1] == 0.0f && p[4] == 0.0f && p[5] == 1.0f && p[12] == 0.0f &&
-                          p[13] == 0.0f && size <= 1.0f && output.width == source.width &&
-                          output.height == source.height;
+    const bool identity = isIdentityMapping(p, size, source, output.width, output.height);
     // A plain copy of three channels into four writes the alpha as well; anything else gets it first.
     if (alphaUnset && !(identity && source.channels == 3)) setOpaqueAlpha(output.data, pixels);
     SampleBands<NC> bands{&source, &output, p, size, identity};
     parallelFor((output.height + kBandRows - 1) / kBandRows, &SampleBands<NC>::run, &bands, true);
+}
+
+// Steps 2-8 of resampleImage: the mapping of output pixel coordinates to source coordinates, the
+// footprint of one output pixel and the source pixels per output pixel. False when nothing is
+// drawn (no inner area, no source pixels, or no finite mapping).
+struct SourceMapping {
+    float p[16];
+    float size = 0.0f;
+    float scale = 0.0f;
+};
+
+bool mapOutputToSource(const FlexImage<unsigned char>& source, int width, int height, const CropFractions* crop,
+                       float angleDegrees, const int* insets, SourceMapping& m) {
+    int ws = source.width;
+    int hs = source.height;
+    // 2. Crop rectangle in source pixels.
+    float left = 0.0f, right = 0.0f, top = 0.0f, bottom = 0.0f;
+    if (crop != nullptr) {
+        left = crop->left;
+        right = crop->right;
+        top = crop->top;
+        bottom = crop->bottom;
+    }
+    float fws = static_cast<float>(ws);
+    float fhs = static_cast<float>(hs);
+    float x0 = fws * left;
+    float x1 = fws - fws * right;
+    float y0 = fhs * top;
+    float y1 = fhs - fhs * bottom;
+    float cw = x1 - x0;
+    float ch = y1 - y0;
+
+    // 3. Inner output area.
+    int insetLeft = insets != nullptr ? insets[0] : 0;
+    int insetRight = insets != nullptr ? insets[1] : 0;
+    int insetTop = insets != nullptr ? insets[2] : 0;
+    int insetBottom = insets != nullptr ? insets[3] : 0;
+    int wi = width - insetLeft - insetRight;
+    int hi = height - insetTop - insetBottom;
+    // Without an inner area or source pixels there is no scale: nothing is drawn and the pixel
+    // scale stays the source's.
+    if (wi <= 0 || hi <= 0 || source.data == nullptr || ws < 1 || hs < 1) return false;
+    float u = static_cast<float>(wi) / static_cast<float>(hi);
+
+    // 4. Fit the crop rectangle to the inner aspect, centred.
+    if (u >= cw / ch) {
+        y0 = y0 + (ch - cw / u) * 0.5f;
+    } else {
+        x0 = x0 + (cw - u * ch) * 0.5f;
+        x1 = u * ch + x0;
+    }
+    // 5. Source pixels per output pixel.
+    const float c = (x1 - x0) / static_cast<float>(wi);
+    m.scale = c;
+    // 6. Zoom of the rotation.
+    float f = resampleRotationZoom(angleDegrees, ws, hs);
+
+    // 7. Output pixel coordinates to source coordinates.
+    float* p = m.p;
+    setIdentity(p);
+    float halfW = static_cast<float>(static_cast<double>(ws) * 0.5);
+    float halfH = static_cast<float>(static_cast<double>(hs) * 0.5);
+    multiplyTranslation(p, halfW, halfH);
+    multiplyScale(p, 1.0f / f);
+    multiplyRotation(p, angleDegrees);
+    multiplyTranslation(p, -halfW, -halfH);
+    multiplyTranslation(p, x0, y0);
+    multiplyScale(p, c);
+    multiplyTranslation(p, static_cast<float>(-insetLeft), static_cast<float>(-insetTop));
+
+    // 8. Footprint of one output pixel.
+    float size = c / f;
+    if (size > 2.0f) size = static_cast<float>(static_cast<double>(size) * 1.18);
+    m.size = size;
+
+    // A crop or angle without a finite mapping draws nothing.
+    bool finite = std::isfinite(size) && std::isfinite(c);
+    for (int k : {0, 1, 4, 5, 12, 13}) finite = finite && std::isfinite(p[k]);
+    return finite;
 }
 
 }  // namespace
@@ -269,78 +347,14 @@ FlexImage<unsigned char>* resampleImage(const FlexImage<unsigned char>& source, 
         alphaUnset = false;
     };
 
-    int ws = source.width;
-    int hs = source.height;
-    // 2. Crop rectangle in source pixels.
-    float left = 0.0f, right = 0.0f, top = 0.0f, bottom = 0.0f;
-    if (crop != nullptr) {
-        left = crop->left;
-        right = crop->right;
-        top = crop->top;
-        bottom = crop->bottom;
-    }
-    float fws = static_cast<float>(ws);
-    float fhs = static_cast<float>(hs);
-    float x0 = fws * left;
-    float x1 = fws - fws * right;
-    float y0 = fhs * top;
-    float y1 = fhs - fhs * bottom;
-    float cw = x1 - x0;
-    float ch = y1 - y0;
-
-    // 3. Inner output area.
-    int insetLeft = insets != nullptr ? insets[0] : 0;
-    int insetRight = insets != nullptr ? insets[1] : 0;
-    int insetTop = insets != nullptr ? insets[2] : 0;
-    int insetBottom = insets != nullptr ? insets[3] : 0;
-    int wi = width - insetLeft - insetRight;
-    int hi = height - insetTop - insetBottom;
-    // Without an inner area or source pixels there is no scale: nothing is drawn and the pixel
-    // scale stays the source's.
-    if (wi <= 0 || hi <= 0 || source.data == nullptr || ws < 1 || hs < 1) {
+    SourceMapping m;
+    if (!mapOutputToSource(source, width, height, crop, angleDegrees, insets, m)) {
         finishAlpha();
         output->pixelScale = source.pixelScale;
         return output;
     }
-    float u = static_cast<float>(wi) / static_cast<float>(hi);
-
-    // 4. Fit the crop rectangle to the inner aspect, centred.
-    if (u >= cw / ch) {
-        y0 = y0 + (ch - cw / u) * 0.5f;
-    } else {
-        x0 = x0 + (cw - u * ch) * 0.5f;
-        x1 = u * ch + x0;
-    }
-    // 5. Source pixels per output pixel.
-    float c = (x1 - x0) / static_cast<float>(wi);
-    // 6. Zoom of the rotation.
-    float f = resampleRotationZoom(angleDegrees, ws, hs);
-
-    // 7. Output pixel coordinates to source coordinates.
-    float p[16];
-    setIdentity(p);
-    float halfW = static_cast<float>(static_cast<double>(ws) * 0.5);
-    float halfH = static_cast<float>(static_cast<double>(hs) * 0.5);
-    multiplyTranslation(p, halfW, halfH);
-    multiplyScale(p, 1.0f / f);
-    multiplyRotation(p, angleDegrees);
-    multiplyTranslation(p, -halfW, -halfH);
-    multiplyTranslation(p, x0, y0);
-    multiplyScale(p, c);
-    multiplyTranslation(p, static_cast<float>(-insetLeft), static_cast<float>(-insetTop));
-
-    // 8. Footprint of one output pixel.
-    float size = c / f;
-    if (size > 2.0f) size = static_cast<float>(static_cast<double>(size) * 1.18);
-
-    // A crop or angle without a finite mapping draws nothing.
-    bool finite = std::isfinite(size) && std::isfinite(c);
-    for (int k : {0, 1, 4, 5, 12, 13}) finite = finite && std::isfinite(p[k]);
-    if (!finite) {
-        finishAlpha();
-        output->pixelScale = source.pixelScale;
-        return output;
-    }
+    const float* p = m.p;
+    const float size = m.size;
 
     // 9. Every output pixel.
     if (output->data != nullptr) {
@@ -353,6 +367,13 @@ FlexImage<unsigned char>* resampleImage(const FlexImage<unsigned char>& source, 
     }
 
     // 10. Pixel scale.
-    output->pixelScale = c * source.pixelScale;
+    output->pixelScale = m.scale * source.pixelScale;
     return output;
+}
+
+bool resampleIsPlainCopy(const FlexImage<unsigned char>& source, int width, int height, const CropFractions* crop,
+                         float angleDegrees, const int* insets) {
+    SourceMapping m;
+    return mapOutputToSource(source, width, height, crop, angleDegrees, insets, m) &&
+           isIdentityMapping(m.p, m.size, source, width, height) && m.scale == 1.0f;
 }

@@ -14,6 +14,13 @@ FlexImage<unsigned char>* resampleImage(const FlexImage<unsigned char>& source, 
                                         const int* insets = nullptr,
                                         FlexImage<unsigned char>* output = nullptr);
 
+// True when resampleImage would give exactly the source's pixels at width x height (with the same
+// crop, angle and insets): every output pixel is its own source pixel copied, and the pixel scale
+// stays the source's.
+bool resampleIsPlainCopy(const FlexImage<unsigned char>& source, int width, int height,
+                         const CropFractions* crop = nullptr, float angleDegrees = 0.0f,
+                         const int* insets = nullptr);
+
 // One output pixel at source position (x, y) with a footprint of size source pixels: the nearest
 // source pixel when size <= 1 and the point lies inside the source, else a weighted box average
 // (a uniform area is reproduced exactly). Writes one byte per source channel (at most four).

@@ -5,50 +5,9 @@
 #include <algorithm>
 #include <cmath>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
+#include "engine/PixelRuns.h"
 
 namespace {
-
-// Pixels per run of the conversions between 3-channel tiles and 4-channel pictures.
-constexpr int kRunPixels = 512;
-
-// count samples from bytes to floats (the same values).
-void bytesToFloats(const unsigned char* __restrict in, float* __restrict out, int count) {
-    int k = 0;
-#if defined(__SSE2__)
-    const __m128i zero = _mm_setzero_si128();
-    for (; k + 16 <= count; k += 16) {
-        __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + k));
-        __m128i lo = _mm_unpacklo_epi8(b, zero), hi = _mm_unpackhi_epi8(b, zero);
-        _mm_storeu_ps(out + k, _mm_cvtepi32_ps(_mm_unpacklo_epi16(lo, zero)));
-        _mm_storeu_ps(out + k + 4, _mm_cvtepi32_ps(_mm_unpackhi_epi16(lo, zero)));
-        _mm_storeu_ps(out + k + 8, _mm_cvtepi32_ps(_mm_unpacklo_epi16(hi, zero)));
-        _mm_storeu_ps(out + k + 12, _mm_cvtepi32_ps(_mm_unpackhi_epi16(hi, zero)));
-    }
-#endif
-    for (; k < count; k++) out[k] = static_cast<float>(in[k]);
-}
-
-// count samples from floats to bytes with saturateSampleToByte's rule.
-void floatsToBytes(const float* __restrict in, unsigned char* __restrict out, int count) {
-    int k = 0;
-#if defined(__SSE2__)
-    // max(v, 0) gives its second operand, 0, for NaN; min then caps at 255; the conversion
-    // truncates toward zero; the packs cannot saturate any more.
-    const __m128 zero = _mm_setzero_ps(), top = _mm_set1_ps(255.0f);
-    for (; k + 16 <= count; k += 16) {
-        __m128i a = _mm_cvttps_epi32(_mm_min_ps(_mm_max_ps(_mm_loadu_ps(in + k), zero), top));
-        __m128i b = _mm_cvttps_epi32(_mm_min_ps(_mm_max_ps(_mm_loadu_ps(in + k + 4), zero), top));
-        __m128i c = _mm_cvttps_epi32(_mm_min_ps(_mm_max_ps(_mm_loadu_ps(in + k + 8), zero), top));
-        __m128i d = _mm_cvttps_epi32(_mm_min_ps(_mm_max_ps(_mm_loadu_ps(in + k + 12), zero), top));
-        __m128i packed = _mm_packus_epi16(_mm_packs_epi32(a, b), _mm_packs_epi32(c, d));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + k), packed);
-    }
-#endif
-    for (; k < count; k++) out[k] = saturateSampleToByte(in[k]);
-}
 
 // Number of tiles along one axis: ceil(extent / tileSize) in single precision, but never so many
 // that a core would be smaller than the margin.
@@ -126,8 +85,16 @@ TileSpan TileGrid::columnSpan(int c) const { return axisSpan(c, cols, tileWidth,
 TileSpan TileGrid::rowSpan(int r) const { return axisSpan(r, rows, tileHeight, pictureHeight(), margin); }
 
 void TileGrid::setup(FlexImage<unsigned char>* picture, int tileSize, int tileMargin) {
+    setup(picture, tileSize, tileMargin, nullptr);
+}
+
+void TileGrid::setup(FlexImage<unsigned char>* picture, int tileSize, int tileMargin,
+                     const FlexImage<unsigned char>* start) {
     image = picture;
     floatImage = nullptr;
+    const bool fits = picture != nullptr && start != nullptr && start->data != nullptr && start->channels == 3 &&
+                      start->width == picture->width && start->height == picture->height;
+    startImage = fits ? start : nullptr;
     setupGeometry(picture != nullptr ? picture->width : 0, picture != nullptr ? picture->height : 0,
                   tileSize, tileMargin);
 }
@@ -135,6 +102,7 @@ void TileGrid::setup(FlexImage<unsigned char>* picture, int tileSize, int tileMa
 void TileGrid::setup(FlexImage<float>* picture, int tileSize, int tileMargin) {
     floatImage = picture;
     image = nullptr;
+    startImage = nullptr;
     setupGeometry(picture != nullptr ? picture->width : 0, picture != nullptr ? picture->height : 0,
                   tileSize, tileMargin);
 }
@@ -192,9 +160,10 @@ void TileGrid::fillTile(int index, FlexImage<float>* tile, TileContext* context)
     const int x0 = columnSpan(c).origin;
     const int y0 = rowSpan(r).origin;
     const int W = pictureWidth(), H = pictureHeight();
-    if ((image != nullptr || floatImage != nullptr) && tile->data != nullptr) {
+    const FlexImage<unsigned char>* bytes = startImage != nullptr ? startImage : image;
+    if ((bytes != nullptr || floatImage != nullptr) && tile->data != nullptr) {
         const int tc = tile->channels;
-        const int pc = image != nullptr ? image->channels : floatImage->channels;
+        const int pc = bytes != nullptr ? bytes->channels : floatImage->channels;
         const int n = std::min(tc, pc);
         const int xFirst = std::max(0, -x0), xEnd = std::min(tile->width, W - x0);
         for (int y = 0; y < tile->height; y++) {
@@ -203,23 +172,12 @@ void TileGrid::fillTile(int index, FlexImage<float>* tile, TileContext* context)
             float* out = tile->data + (static_cast<size_t>(y) * tile->width + xFirst) * tc;
             const size_t at = (static_cast<size_t>(py) * W + x0 + xFirst) * pc;
             const int count = xEnd - xFirst;
-            if (image != nullptr) {
-                const unsigned char* in = image->data + at;
+            if (bytes != nullptr) {
+                const unsigned char* in = bytes->data + at;
                 if (tc == pc) {
                     bytesToFloats(in, out, count * tc);
                 } else if (tc == 3 && pc == 4) {
-                    // The colour bytes of a run gathered, then converted in one vector pass.
-                    unsigned char colours[3 * kRunPixels];
-                    for (int x0r = 0; x0r < count; x0r += kRunPixels) {
-                        const int run = std::min(kRunPixels, count - x0r);
-                        const unsigned char* q = in + static_cast<size_t>(x0r) * 4;
-                        for (int x = 0; x < run; x++) {
-                            colours[x * 3] = q[x * 4];
-                            colours[x * 3 + 1] = q[x * 4 + 1];
-                            colours[x * 3 + 2] = q[x * 4 + 2];
-                        }
-                        bytesToFloats(colours, out + static_cast<size_t>(x0r) * 3, run * 3);
-                    }
+                    rgbaToRgbFloats(in, out, count);
                 } else {
                     for (int x = 0; x < count; x++)
                         for (int k = 0; k < n; k++) out[x * tc + k] = static_cast<float>(in[x * pc + k]);
@@ -260,7 +218,7 @@ void TileGrid::storeTile(int index, const FlexImage<float>* tile) const {
     const TileSpan cs = columnSpan(c), rs = rowSpan(r);
     const int trims[4] = {cs.lead, cs.readEnd - cs.storeEnd, rs.lead, rs.readEnd - rs.storeEnd};
     if (image != nullptr) {
-        copyTileToImage(image, tile, cs.origin, rs.origin, trims);
+        copyTileToImage(image, tile, cs.origin, rs.origin, trims, startImage != nullptr);
         return;
     }
     if (floatImage == nullptr || floatImage->data == nullptr || tile->data == nullptr) return;
@@ -280,7 +238,7 @@ void TileGrid::storeTile(int index, const FlexImage<float>* tile) const {
 }
 
 void copyTileToImage(FlexImage<unsigned char>* picture, const FlexImage<float>* tile, int x0, int y0,
-                     const int* trims) {
+                     const int* trims, bool opaque) {
     if (picture == nullptr || tile == nullptr || picture->data == nullptr || tile->data == nullptr)
         return;
     int left = 0, right = 0, top = 0, bottom = 0;
@@ -304,21 +262,12 @@ void copyTileToImage(FlexImage<unsigned char>* picture, const FlexImage<float>* 
         if (tc == pc) {
             floatsToBytes(in, out, count * tc);
         } else if (tc == 3 && pc == 4) {
-            // A run converted in one vector pass, then its colour bytes put in place (alpha kept).
-            unsigned char colours[3 * kRunPixels];
-            for (int x0r = 0; x0r < count; x0r += kRunPixels) {
-                const int run = std::min(kRunPixels, count - x0r);
-                floatsToBytes(in + static_cast<size_t>(x0r) * 3, colours, run * 3);
-                unsigned char* q = out + static_cast<size_t>(x0r) * 4;
-                for (int x = 0; x < run; x++) {
-                    q[x * 4] = colours[x * 3];
-                    q[x * 4 + 1] = colours[x * 3 + 1];
-                    q[x * 4 + 2] = colours[x * 3 + 2];
-                }
-            }
+            rgbFloatsToRgba(in, out, count, opaque);
         } else {
-            for (int x = 0; x < count; x++)
+            for (int x = 0; x < count; x++) {
                 for (int k = 0; k < n; k++) out[x * pc + k] = saturateSampleToByte(in[x * tc + k]);
+                if (opaque && pc == 4 && tc < 4) out[x * 4 + 3] = 255;
+            }
         }
     }
 }
@@ -377,11 +326,7 @@ void TileGrid::storePacked(const PackedTile* packed) const {
         if (n == pc) {
             std::memcpy(out, in, static_cast<size_t>(w) * n);
         } else if (n == 3 && pc == 4) {
-            for (int x = 0; x < w; x++) {
-                out[x * 4] = in[x * 3];
-                out[x * 4 + 1] = in[x * 3 + 1];
-                out[x * 4 + 2] = in[x * 3 + 2];
-            }
+            rgbToRgba(in, out, static_cast<size_t>(w), false);
         } else {
             for (int x = 0; x < w; x++)
                 for (int k = 0; k < n; k++) out[x * pc + k] = in[x * n + k];
@@ -407,7 +352,7 @@ void TileGrid::holdTile(int index, FlexImage<float>* tile) {
 }
 
 bool TileGrid::readersTaken(int index) const {
-    if (cols <= 0) return true;
+    if (cols <= 0 || startImage != nullptr) return true;  // no tile reads the picture itself
     int c = index % cols, r = index / cols;
     for (int rr = rowWaitFirst[r]; rr <= rowWaitLast[r]; rr++)
         for (int cc = colWaitFirst[c]; cc <= colWaitLast[c]; cc++)

@@ -40,6 +40,9 @@ struct PackedTile {
 struct TileGrid {
     FlexImage<float>* floatImage = nullptr;       // the float picture cut, or null (not owned)
     FlexImage<unsigned char>* image = nullptr;    // the 8-bit picture cut, or null (not owned)
+    // Where tiles of an 8-bit picture are filled from when not the picture itself: a 3-channel
+    // picture of its size (not owned). The picture is then only written, with an opaque alpha.
+    const FlexImage<unsigned char>* startImage = nullptr;
     int margin = 0;       // pixels of context on each side of a core
     int tileWidth = 0;    // margins included
     int tileHeight = 0;
@@ -61,6 +64,10 @@ struct TileGrid {
     // Geometry for a new render over the picture. Parked tiles are deleted, the cell arrays rebuilt;
     // the pool keeps its tiles. A tile size below 1 counts as 1; a negative margin as 0.
     void setup(FlexImage<unsigned char>* picture, int tileSize, int tileMargin);
+    // The same, with the tiles filled from start (see startImage); a start that is not a 3-channel
+    // picture of the picture's size with pixels is not used.
+    void setup(FlexImage<unsigned char>* picture, int tileSize, int tileMargin,
+               const FlexImage<unsigned char>* start);
     void setup(FlexImage<float>* picture, int tileSize, int tileMargin);
 
     int cellCount() const { return cols * rows; }
@@ -116,8 +123,9 @@ private:
 // bottom tile columns and rows to skip, or null for none. Positions outside the picture are
 // skipped; min(tile channels, picture channels) samples per pixel. Each sample saturates:
 // NaN and values below 0 give 0, values above 255 give 255, others are truncated toward zero.
+// A fourth picture channel the tile lacks is kept, or set to 255 when opaque.
 void copyTileToImage(FlexImage<unsigned char>* picture, const FlexImage<float>* tile, int x0, int y0,
-                     const int* trims);
+                     const int* trims, bool opaque = false);
 
 // The conversion of one sample at write-back.
 inline unsigned char saturateSampleToByte(float v) {

@@ -261,18 +261,22 @@ int main(int argc, char** argv) {
     for (int r = 0; r < repeat; r++) {
         delete picture;
         start = Clock::now();
-        picture = renderFinalCanvas(input, dynamic_cast<ImageModBorder*>(border), saveSize, nullptr);
+        // Where the canvas is the photo unchanged, the chain reads the photo itself.
+        const FlexImage<unsigned char>* startPixels = nullptr;
+        picture = prepareFinalCanvas(input, dynamic_cast<ImageModBorder*>(border), saveSize, nullptr, &startPixels);
         const double geometryMs = millisecondsSince(start);
-        // The photo's pixels are not needed after the last canvas, as in a save: free them
-        // before the chain runs (the metadata stays for the file).
-        if (r == repeat - 1) {
+        // The photo's pixels are not needed after the last render, as in a save: free them as
+        // soon as nothing reads them (the metadata stays for the file).
+        auto freePhoto = [&] {
             inputWidth = input.width;
             inputHeight = input.height;
             metadata = input.metadata;
             input.metadata = nullptr;
             input.resize(0, 0, input.channels);
-        }
-        renderer.render(chain, picture, -1, 0);
+        };
+        if (r == repeat - 1 && startPixels == nullptr) freePhoto();
+        renderer.render(chain, picture, -1, 0, startPixels);
+        if (r == repeat - 1 && startPixels != nullptr) freePhoto();
         const double ms = millisecondsSince(start);
         best = r == 0 ? ms : std::min(best, ms);
         const double megapixels = static_cast<double>(picture->width) * picture->height / 1e6;

@@ -142,13 +142,44 @@ void appendBorderList(GrowArray<ImageMod*>& out, const char* resourceFolder) {
     }
 }
 
+namespace {
+
+bool hasBorder(const ImageModBorder* border) {
+    return border != nullptr && dynamic_cast<const ImageModBorderNone*>(border) == nullptr;
+}
+
+// The canvas size without a border: the cropped photo with its longer side at size (a size below
+// 1 keeps the photo's resolution).
+void plainCanvasSize(const FlexImage<unsigned char>& photo, int size, const CropFractions& c, int* width,
+                     int* height) {
+    const float photoWidth = static_cast<float>(photo.width);
+    const float photoHeight = static_cast<float>(photo.height);
+    float keepX = 1.0f - (c.left + c.right);
+    float keepY = 1.0f - (c.top + c.bottom);
+    float aspect = static_cast<float>((static_cast<double>(photoWidth) * keepX) /
+                                      (static_cast<double>(photoHeight) * keepY));
+    int outW = size >= 1 ? size : photo.width;
+    int outH = size >= 1 ? size : photo.height;
+    if (aspect > 1.0f) {
+        outH = static_cast<int>(static_cast<float>(outW) / aspect);
+    } else if (aspect < 1.0f) {
+        outW = static_cast<int>(aspect * static_cast<float>(outH));
+    } else if (size < 1) {
+        outH = outW;  // a square crop at the photo's own size: the width sets the side
+    }
+    *width = outW < 1 ? 1 : outW;
+    *height = outH < 1 ? 1 : outH;
+}
+
+}  // namespace
+
 FlexImage<unsigned char>* renderFinalCanvas(const FlexImage<unsigned char>& photo,
                                             const ImageModBorder* border, int size,
                                             const CropFractions* crop) {
     FlexImage<unsigned char>* result = new FlexImage<unsigned char>(10, 10, 4);
     const float photoWidth = static_cast<float>(photo.width);
     const float photoHeight = static_cast<float>(photo.height);
-    if (border != nullptr && dynamic_cast<const ImageModBorderNone*>(border) == nullptr) {
+    if (hasBorder(border)) {
         float w = 100.0f, h = 100.0f;
         border->getBorderedSize(photoWidth, photoHeight, crop, 0.0f, &w, &h);
         if (size >= 1 && (w > size || h > size)) {
@@ -159,24 +190,37 @@ FlexImage<unsigned char>* renderFinalCanvas(const FlexImage<unsigned char>& phot
     } else {
         CropFractions none;
         const CropFractions& c = crop != nullptr ? *crop : none;
-        float keepX = 1.0f - (c.left + c.right);
-        float keepY = 1.0f - (c.top + c.bottom);
-        float aspect = static_cast<float>((static_cast<double>(photoWidth) * keepX) /
-                                          (static_cast<double>(photoHeight) * keepY));
-        int outW = size >= 1 ? size : photo.width;
-        int outH = size >= 1 ? size : photo.height;
-        if (aspect > 1.0f) {
-            outH = static_cast<int>(static_cast<float>(outW) / aspect);
-        } else if (aspect < 1.0f) {
-            outW = static_cast<int>(aspect * static_cast<float>(outH));
-        } else if (size < 1) {
-            outH = outW;  // a square crop at the photo's own size: the width sets the side
-        }
-        if (outW < 1) outW = 1;
-        if (outH < 1) outH = 1;
+        int outW = 1, outH = 1;
+        plainCanvasSize(photo, size, c, &outW, &outH);
         std::printf("saving with crops %f %f %f %f\n", c.left, c.right, c.top, c.bottom);
         resampleImage(photo, outW, outH, crop, 0.0f, nullptr, result);
     }
     std::printf("generated at max res %i by %i", result->width, result->height);
     return result;
+}
+
+FlexImage<unsigned char>* prepareFinalCanvas(const FlexImage<unsigned char>& photo,
+                                             const ImageModBorder* border, int size,
+                                             const CropFractions* crop,
+                                             const FlexImage<unsigned char>** start) {
+    *start = nullptr;
+    if (!hasBorder(border) && photo.channels == 3 && photo.data != nullptr) {
+        CropFractions none;
+        const CropFractions& c = crop != nullptr ? *crop : none;
+        int outW = 1, outH = 1;
+        plainCanvasSize(photo, size, c, &outW, &outH);
+        if (resampleIsPlainCopy(photo, outW, outH, crop, 0.0f, nullptr)) {
+            auto* result = new FlexImage<unsigned char>();
+            result->resizeForOverwrite(outW, outH, 4);
+            if (result->data != nullptr) {
+                result->pixelScale = photo.pixelScale;
+                *start = &photo;
+                std::printf("saving with crops %f %f %f %f\n", c.left, c.right, c.top, c.bottom);
+                std::printf("generated at max res %i by %i", result->width, result->height);
+                return result;
+            }
+            delete result;
+        }
+    }
+    return renderFinalCanvas(photo, border, size, crop);
 }

@@ -29,3 +29,13 @@ void setFrameResourceFolder(const char* folder);
 FlexImage<unsigned char>* renderFinalCanvas(const FlexImage<unsigned char>& photo,
                                             const ImageModBorder* border, int size,
                                             const CropFractions* crop);
+
+// renderFinalCanvas for a render that starts from the photo itself. Where the canvas would be a
+// plain copy of a 3-channel photo (no border, crop or change of size), the canvas comes back with
+// its pixels unset and *start is the photo: the renderer reads its pixels from the photo and
+// writes every pixel of the canvas (ImageModderMulti::render's start), which saves a full copy.
+// Anywhere else the canvas is renderFinalCanvas's and *start is null.
+FlexImage<unsigned char>* prepareFinalCanvas(const FlexImage<unsigned char>& photo,
+                                             const ImageModBorder* border, int size,
+                                             const CropFractions* crop,
+                                             const FlexImage<unsigned char>** start);

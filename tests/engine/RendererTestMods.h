@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -128,6 +129,14 @@ inline FlexImage<unsigned char>* copyPicture(const FlexImage<unsigned char>& p) 
     std::copy(p.data, p.data + p.sampleCount(), q->data);
     q->pixelScale = p.pixelScale;
     for (int k = 0; k < 4; k++) q->insets[k] = p.insets[k];
+    return q;
+}
+
+// The picture's colours with an opaque alpha channel.
+inline std::unique_ptr<FlexImage<unsigned char>> opaqueCopy(const FlexImage<unsigned char>& p) {
+    auto q = std::make_unique<FlexImage<unsigned char>>(p.width, p.height, 4);
+    for (int i = 0; i < p.width * p.height; i++)
+        for (int k = 0; k < 4; k++) q->data[i * 4 + k] = k < 3 ? p.data[i * p.channels + k] : 255;
     return q;
 }
 

@@ -359,10 +359,53 @@ TEST(Renderer, TiledEqualsWholePicture) {
                 renderer.render(list, picture.get(), -1, 0);
                 EXPECT_EQ(renderer.renderMargin, std::min(chain.margin, std::max(size[0], size[1])));
                 EXPECT_TRUE(samePixels(*picture, *expected));
+                // From the photo into a picture of noise: the same colours, an opaque alpha.
+                Picture canvas(makeNoisePicture(size[0], size[1], 4));
+                renderer.render(list, canvas.get(), -1, 0, photo.get());
+                EXPECT_TRUE(samePixels(*canvas, *opaqueCopy(*expected)));
             }
         }
         deleteModList(list);
     }
+}
+
+TEST(Renderer, AStartPictureIsReadInsteadOfThePictureOnlyWhenItFits) {
+    Picture photo(makeNoisePicture(301, 203));
+    std::atomic<int> unused{0};
+    GrowArray<ImageMod*> list = listOf({new BlurMod(3), new AddMod(-4.0f, &unused)});
+    Picture expected(wholePictureResult(*photo, list));
+    for (int threads : {1, 8}) {
+        setTilePoolThreads(threads);
+        SCOPED_TRACE(testing::Message() << threads << " threads");
+        // A 3-channel picture is only written.
+        Picture plain(makeNoisePicture(301, 203, 3));
+        ImageModderMulti once(false, false, 64, 0.5f);
+        once.render(list, plain.get(), -1, 0, photo.get());
+        EXPECT_TRUE(samePixels(*plain, *expected));
+        // A staged renderer: the second request (its last mod changed) stores the stage after the
+        // blur, the third starts from it; each gives its opaque result.
+        ImageModderMulti staged(true, false, 64, 0.5f);
+        float& delta = list.theArray[1]->variables.theArray[0]->value;
+        for (float d : {-4.0f, -5.0f, -4.0f}) {
+            delta = d;
+            Picture wanted(opaqueCopy(*Picture(wholePictureResult(*photo, list))));
+            Picture canvas(makeNoisePicture(301, 203, 4, 2));
+            staged.render(list, canvas.get(), -1, 0, photo.get());
+            EXPECT_TRUE(samePixels(*canvas, *wanted)) << d;
+        }
+        EXPECT_EQ(staged.cachedStage, 0);
+        // A start of another size, or with four channels, is not used: the picture renders in place.
+        Picture small(makeNoisePicture(300, 203));
+        Picture four(opaqueCopy(*photo));
+        for (const FlexImage<unsigned char>* wrong : {small.get(), four.get()}) {
+            Picture picture(copyPicture(*photo));
+            ImageModderMulti renderer(false, false, 64, 0.5f);
+            renderer.render(list, picture.get(), -1, 0, wrong);
+            EXPECT_TRUE(samePixels(*picture, *expected));
+        }
+    }
+    setTilePoolThreads(0);
+    deleteModList(list);
 }
 
 TEST(Renderer, SameBytesInlineThreadedAndWithOneOrEightPoolThreads) {

@@ -54,6 +54,40 @@ TEST(ResampleTest, SameSizeIsAnExactCopy) {
     delete out;
 }
 
+// resampleIsPlainCopy says exactly when resampleImage copies the source unchanged.
+TEST(ResampleTest, PlainCopyIsToldApartFromEverySampledGeometry) {
+    struct Case {
+        int sw, sh, w, h;
+        CropFractions crop;
+        float angle;
+        int insets[4];
+        bool plain;
+    } cases[] = {
+        {40, 30, 40, 30, {}, 0.0f, {0, 0, 0, 0}, true},
+        {30, 40, 30, 40, {}, 0.0f, {0, 0, 0, 0}, true},
+        {1, 1, 1, 1, {}, 0.0f, {0, 0, 0, 0}, true},
+        {200, 150, 200, 150, {}, 0.0f, {0, 0, 0, 0}, true},  // above the size sampled in bands
+        {40, 30, 39, 30, {}, 0.0f, {0, 0, 0, 0}, false},
+        {40, 30, 80, 60, {}, 0.0f, {0, 0, 0, 0}, false},
+        {40, 30, 40, 30, {0.1f, 0, 0, 0}, 0.0f, {0, 0, 0, 0}, false},
+        {40, 30, 40, 30, {0, 0, 0, 1e-6f}, 0.0f, {0, 0, 0, 0}, false},
+        {40, 30, 40, 30, {}, 0.5f, {0, 0, 0, 0}, false},
+        {40, 30, 40, 30, {}, 0.0f, {1, 1, 1, 1}, false},
+        {40, 30, 40, 30, {0.2f, 0.3f, 0.6f, 0.5f}, 0.0f, {0, 0, 0, 0}, false},  // nothing drawn
+    };
+    for (const Case& c : cases) {
+        FlexImage<unsigned char> src(c.sw, c.sh, 3);
+        fill(src, [](int x, int y) { return x * 5 + y * 11; });
+        SCOPED_TRACE(testing::Message() << c.sw << "x" << c.sh << " -> " << c.w << "x" << c.h << " angle " << c.angle);
+        EXPECT_EQ(resampleIsPlainCopy(src, c.w, c.h, &c.crop, c.angle, c.insets), c.plain);
+        if (!c.plain) continue;
+        FlexImage<unsigned char>* out = resampleImage(src, c.w, c.h, &c.crop, c.angle, c.insets);
+        for (int k = 0; k < c.w * c.h * 3; k++) ASSERT_EQ(out->data[k], src.data[k]) << k;
+        EXPECT_EQ(out->pixelScale, src.pixelScale);
+        delete out;
+    }
+}
+
 TEST(ResampleTest, HalfSizeAveragesTwoByTwo) {
     FlexImage<unsigned char> src(8, 8, 3);
     fill(src, [](int x, int y) { return x * x * 3 + y * 11; });

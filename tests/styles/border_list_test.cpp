@@ -167,6 +167,56 @@ TEST(BorderList, FinalCanvasNeverEnlargesABorderedPicture) {
     }
 }
 
+// A canvas that would be the photo unchanged is handed out unfilled, with the photo as the start of
+// the render; every other canvas is renderFinalCanvas's own, byte for byte.
+TEST(BorderList, PreparedCanvasStartsFromThePhotoOnlyWhereItIsAPlainCopy) {
+    BorderList list;
+    FlexImage<unsigned char> photo(160, 120, 3), withAlpha(160, 120, 4);
+    for (std::size_t i = 0; i < photo.sampleCount(); i++) photo.data[i] = static_cast<unsigned char>(i * 7 % 251);
+    for (std::size_t i = 0; i < withAlpha.sampleCount(); i++) withAlpha.data[i] = static_cast<unsigned char>(i % 253);
+    photo.pixelScale = withAlpha.pixelScale = 2.5f;
+    const CropFractions none, cropped{0.1f, 0.0f, 0.0f, 0.2f};
+    struct Case {
+        const char* what;
+        const FlexImage<unsigned char>* photo;
+        ImageModBorder* border;
+        int size;
+        const CropFractions* crop;
+        bool fromPhoto;
+    } cases[] = {
+        {"no border, own size", &photo, nullptr, -1, nullptr, true},
+        {"No Border, own size, empty crop", &photo, list.at(0), -1, &none, true},
+        {"the photo's own size asked for", &photo, nullptr, 160, &none, true},
+        {"a crop", &photo, nullptr, -1, &cropped, false},
+        {"another size", &photo, nullptr, 80, nullptr, false},
+        {"a border", &photo, list.at(2), -1, nullptr, false},
+        {"a 4-channel photo", &withAlpha, nullptr, -1, nullptr, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        testing::internal::CaptureStdout();
+        const FlexImage<unsigned char>* start = &withAlpha;
+        std::unique_ptr<FlexImage<unsigned char>> prepared(prepareFinalCanvas(*c.photo, c.border, c.size, c.crop, &start));
+        std::unique_ptr<FlexImage<unsigned char>> made(renderFinalCanvas(*c.photo, c.border, c.size, c.crop));
+        const std::string log = testing::internal::GetCapturedStdout();
+        ASSERT_EQ(prepared->width, made->width);
+        ASSERT_EQ(prepared->height, made->height);
+        ASSERT_EQ(prepared->channels, 4);
+        EXPECT_EQ(prepared->pixelScale, made->pixelScale);
+        for (int k = 0; k < 4; k++) EXPECT_EQ(prepared->insets[k], made->insets[k]);
+        // Both print the same lines.
+        EXPECT_EQ(log.substr(0, log.size() / 2), log.substr(log.size() / 2));
+        if (c.fromPhoto) {
+            EXPECT_EQ(start, c.photo);
+            EXPECT_EQ(made->width, c.photo->width);
+            EXPECT_EQ(made->height, c.photo->height);
+        } else {
+            EXPECT_EQ(start, nullptr);
+            EXPECT_TRUE(std::equal(made->data, made->data + made->sampleCount(), prepared->data));
+        }
+    }
+}
+
 // Every border on a 4000 x 3000 and a 3000 x 4000 photo saved at 1200 pixels.
 struct Expect {
     int landscape[2];

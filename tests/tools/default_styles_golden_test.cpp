@@ -89,9 +89,10 @@ void makeSyntheticPortrait(FlexImage<unsigned char>& p) {
 
 // The final render of one style at the photo's own size: the style's sub-mods (or the whole
 // compound below full strength), borders taken out and the style's last border put last, on the
-// canvas of the final-render geometry step. Returns the hash of the result.
+// canvas of the final-render geometry step. fromPhoto: the canvas is prepared for a render that
+// reads the photo itself where the canvas would be its plain copy. Returns the hash of the result.
 uint64_t finalRenderHash(const std::string& name, const FlexImage<unsigned char>& photo, float amount,
-                                     int tileSize) {
+                         int tileSize, bool fromPhoto) {
     GrowArray<ImageMod*> mods;
     EXPECT_TRUE(readStyleFile(GrowString((kStyles + name + ".pvf").c_str()), mods, allModPrototypes())) << name;
     auto style = std::make_unique<ImageModCompound>(GrowString(name.c_str()));
@@ -117,10 +118,15 @@ uint64_t finalRenderHash(const std::string& name, const FlexImage<unsigned char>
     chain.numThings = kept;
     if (border) chain.push(border);
 
+    const FlexImage<unsigned char>* start = nullptr;
     std::unique_ptr<FlexImage<unsigned char>> canvas(
-        renderFinalCanvas(photo, dynamic_cast<ImageModBorder*>(border), -1, nullptr));
+        fromPhoto ? prepareFinalCanvas(photo, dynamic_cast<ImageModBorder*>(border), -1, nullptr, &start)
+                  : renderFinalCanvas(photo, dynamic_cast<ImageModBorder*>(border), -1, nullptr));
+    if (fromPhoto && border == nullptr) {
+        EXPECT_EQ(start, &photo) << name << ": the canvas is a plain copy";
+    }
     ImageModderMulti renderer(false, false, tileSize, 0.5f);
-    renderer.render(chain, canvas.get(), 0, 0);
+    renderer.render(chain, canvas.get(), 0, 0, start);
     const uint64_t hash = fnv1a(*canvas);
     for (int i = 0; i < style->subMods.numThings; i++) delete style->subMods.theArray[i];
     style->subMods.numThings = 0;
@@ -148,7 +154,7 @@ TEST(DefaultStylesGolden, EveryStyleGivesItsRecordedBytes) {
             int tile;
         } cases[] = {{&sample, 1.0f, 256}, {&portrait, 1.0f, 100}, {&portrait, 0.45f, 128}};
         for (int c = 0; c < 3; c++) {
-            uint64_t h = finalRenderHash(name, *cases[c].photo, cases[c].amount, cases[c].tile);
+            uint64_t h = finalRenderHash(name, *cases[c].photo, cases[c].amount, cases[c].tile, false);
             if (print) std::printf("\n    {\"%s\", %d, 0x%016" PRIx64 "ull},\n", name.c_str(), c, h);
             auto it = recorded.find({name, c});
             if (it == recorded.end()) {
@@ -156,6 +162,8 @@ TEST(DefaultStylesGolden, EveryStyleGivesItsRecordedBytes) {
                 continue;
             }
             EXPECT_EQ(it->second, h) << name << " picture " << c << " changed its bytes";
+            EXPECT_EQ(it->second, finalRenderHash(name, *cases[c].photo, cases[c].amount, cases[c].tile, true))
+                << name << " picture " << c << " rendered from the photo itself changed its bytes";
             compared++;
         }
     }
