@@ -18,13 +18,13 @@ FlexImage<unsigned char>* renderFinalPicture(PVWorldManager& world, int size, co
     // The canvas: the bordered picture reduced to a size x size box (never enlarged), or the
     // cropped photo with its longer side at size.
     // Where the canvas is the photo unchanged, the render reads the photo itself and fills it.
+    GrowArray<ImageMod*> chain;
+    world.buildProcessingChain(chain, true);
     const FlexImage<unsigned char>* start = nullptr;
     FlexImage<unsigned char>* result =
         world.modder != nullptr
-            ? prepareFinalCanvas(*world.sourcePhoto, world.effectiveBorder(), size, &crop, &start)
+            ? prepareFinalCanvas(*world.sourcePhoto, world.effectiveBorder(), size, &crop, chain, &start)
             : renderFinalCanvas(*world.sourcePhoto, world.effectiveBorder(), size, &crop);
-    GrowArray<ImageMod*> chain;
-    world.buildProcessingChain(chain, true);
     // The final renderer is not threaded: render returns with the picture finished, its tiles run
     // on the high-priority pool.
     if (world.modder != nullptr && (chain.numThings > 0 || start != nullptr))

@@ -126,7 +126,7 @@ void exportStyle(benchmark::State& state, std::string name) {
         decode += msSince(t);
         t = Clock::now();
         const FlexImage<unsigned char>* start = nullptr;
-        std::unique_ptr<FlexImage<unsigned char>> canvas(prepareFinalCanvas(photo, style.border, -1, nullptr, &start));
+        std::unique_ptr<FlexImage<unsigned char>> canvas(prepareFinalCanvas(photo, style.border, -1, nullptr, style.chain, &start));
         renderer.render(style.chain, canvas.get(), 0, 0, start);
         render += msSince(t);
         t = Clock::now();
@@ -157,7 +157,7 @@ void processStyle(benchmark::State& state, std::string name) {
     ImageModderMulti renderer(false, false, 256, 0.9f);
     for (auto _ : state) {
         const FlexImage<unsigned char>* start = nullptr;
-        std::unique_ptr<FlexImage<unsigned char>> canvas(prepareFinalCanvas(photo, style.border, -1, nullptr, &start));
+        std::unique_ptr<FlexImage<unsigned char>> canvas(prepareFinalCanvas(photo, style.border, -1, nullptr, style.chain, &start));
         renderer.render(style.chain, canvas.get(), 0, 0, start);
         benchmark::DoNotOptimize(canvas->data);
     }

@@ -226,7 +226,7 @@ int main(int argc, char** argv) {
     const FlexImage<unsigned char>* start = nullptr;
     {
         Phase p;
-        canvas = prepareFinalCanvas(input, dynamic_cast<ImageModBorder*>(border), -1, nullptr, &start);
+        canvas = prepareFinalCanvas(input, dynamic_cast<ImageModBorder*>(border), -1, nullptr, chain, &start);
         std::printf("\n");
         p.report(start != nullptr ? "final-render canvas (unfilled)" : "final-render canvas");
     }

@@ -56,6 +56,16 @@ void flattenMods(const GrowArray<ImageMod*>& list, GrowArray<ImageMod*>& output)
     }
 }
 
+int chainTileMargin(const GrowArray<ImageMod*>& list, int width, int height, float pixelScale) {
+    GrowArray<ImageMod*> flat;
+    flattenMods(list, flat);
+    const long long limit = std::max(width, height);
+    long long margin = 0;
+    for (int k = 0; k < flat.numThings && margin < limit; k++)
+        margin += std::max(0, flat[k]->getTileMargin(width, height, pixelScale));
+    return static_cast<int>(std::min(margin, limit));
+}
+
 void ImageModderMulti::render(const GrowArray<ImageMod*>& modList, FlexImage<unsigned char>* picture,
                               int requestTag, int requestContextTag, const FlexImage<unsigned char>* start) {
     busy->wait();

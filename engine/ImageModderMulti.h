@@ -97,6 +97,10 @@ private:
 // sub-mods when enabled and dropped when disabled; every other mod is appended as it is.
 void flattenMods(const GrowArray<ImageMod*>& list, GrowArray<ImageMod*>& output);
 
+// The tile margin a render of the list over a width x height picture of the given pixel scale
+// uses (no stage): the sum of its flattened mods' margins, at most the picture's larger side.
+int chainTileMargin(const GrowArray<ImageMod*>& list, int width, int height, float pixelScale);
+
 // The worker's function: takes the renderer from renderJobSlot, resets the slot, signals
 // renderJobSemaphore, runs the renderer's tiled pass and releases its busy semaphore.
 void imageModderThreadMain();

@@ -263,7 +263,8 @@ int main(int argc, char** argv) {
         start = Clock::now();
         // Where the canvas is the photo unchanged, the chain reads the photo itself.
         const FlexImage<unsigned char>* startPixels = nullptr;
-        picture = prepareFinalCanvas(input, dynamic_cast<ImageModBorder*>(border), saveSize, nullptr, &startPixels);
+        picture = prepareFinalCanvas(input, dynamic_cast<ImageModBorder*>(border), saveSize, nullptr, chain,
+                                     &startPixels);
         const double geometryMs = millisecondsSince(start);
         // The photo's pixels are not needed after the last render, as in a save: free them as
         // soon as nothing reads them (the metadata stays for the file).

@@ -8,6 +8,7 @@
 #include <vector>
 #include <sys/stat.h>
 
+#include "engine/ImageModderMulti.h"
 #include "engine/Resample.h"
 #include "styles/borders/ImageModBorderAspect.h"
 #include "styles/borders/ImageModBorderFile.h"
@@ -201,7 +202,7 @@ FlexImage<unsigned char>* renderFinalCanvas(const FlexImage<unsigned char>& phot
 
 FlexImage<unsigned char>* prepareFinalCanvas(const FlexImage<unsigned char>& photo,
                                              const ImageModBorder* border, int size,
-                                             const CropFractions* crop,
+                                             const CropFractions* crop, const GrowArray<ImageMod*>& chain,
                                              const FlexImage<unsigned char>** start) {
     *start = nullptr;
     if (!hasBorder(border) && photo.channels == 3 && photo.data != nullptr) {
@@ -209,7 +210,8 @@ FlexImage<unsigned char>* prepareFinalCanvas(const FlexImage<unsigned char>& pho
         const CropFractions& c = crop != nullptr ? *crop : none;
         int outW = 1, outH = 1;
         plainCanvasSize(photo, size, c, &outW, &outH);
-        if (resampleIsPlainCopy(photo, outW, outH, crop, 0.0f, nullptr)) {
+        if (resampleIsPlainCopy(photo, outW, outH, crop, 0.0f, nullptr) &&
+            chainTileMargin(chain, outW, outH, photo.pixelScale) == 0) {
             auto* result = new FlexImage<unsigned char>();
             result->resizeForOverwrite(outW, outH, 4);
             if (result->data != nullptr) {

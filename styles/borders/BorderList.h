@@ -30,12 +30,15 @@ FlexImage<unsigned char>* renderFinalCanvas(const FlexImage<unsigned char>& phot
                                             const ImageModBorder* border, int size,
                                             const CropFractions* crop);
 
-// renderFinalCanvas for a render that starts from the photo itself. Where the canvas would be a
-// plain copy of a 3-channel photo (no border, crop or change of size), the canvas comes back with
-// its pixels unset and *start is the photo: the renderer reads its pixels from the photo and
-// writes every pixel of the canvas (ImageModderMulti::render's start), which saves a full copy.
-// Anywhere else the canvas is renderFinalCanvas's and *start is null.
+// renderFinalCanvas for a render of chain that starts from the photo itself. Where the canvas
+// would be a plain copy of a 3-channel photo (no border, crop or change of size) and the chain
+// works pixel by pixel (no tile margin), the canvas comes back with its pixels unset and *start
+// is the photo: the renderer reads its pixels from the photo and writes every pixel of the canvas
+// (ImageModderMulti::render's start), which saves a full copy. Anywhere else the canvas is
+// renderFinalCanvas's and *start is null: a chain with margins holds larger tiles and more
+// scratch per thread, and a caller that frees the photo's pixels before such a render keeps its
+// peak memory lower than the saved copy would.
 FlexImage<unsigned char>* prepareFinalCanvas(const FlexImage<unsigned char>& photo,
                                              const ImageModBorder* border, int size,
-                                             const CropFractions* crop,
+                                             const CropFractions* crop, const GrowArray<ImageMod*>& chain,
                                              const FlexImage<unsigned char>** start);

@@ -167,8 +167,17 @@ TEST(BorderList, FinalCanvasNeverEnlargesABorderedPicture) {
     }
 }
 
+// A mod reading 3 pixels of context around every pixel.
+class ContextMod : public ImageMod {
+public:
+    ContextMod() : ImageMod("Context", "") {}
+    ImageMod* newInstance() const override { return new ContextMod; }
+    int getTileMargin(int, int, float) const override { return 3; }
+    void apply(FlexImage<float>*, const TileContext*) override {}
+};
+
 // A canvas that would be the photo unchanged is handed out unfilled, with the photo as the start of
-// the render; every other canvas is renderFinalCanvas's own, byte for byte.
+// a pixel-by-pixel chain's render; every other canvas is renderFinalCanvas's own, byte for byte.
 TEST(BorderList, PreparedCanvasStartsFromThePhotoOnlyWhereItIsAPlainCopy) {
     BorderList list;
     FlexImage<unsigned char> photo(160, 120, 3), withAlpha(160, 120, 4);
@@ -176,27 +185,32 @@ TEST(BorderList, PreparedCanvasStartsFromThePhotoOnlyWhereItIsAPlainCopy) {
     for (std::size_t i = 0; i < withAlpha.sampleCount(); i++) withAlpha.data[i] = static_cast<unsigned char>(i % 253);
     photo.pixelScale = withAlpha.pixelScale = 2.5f;
     const CropFractions none, cropped{0.1f, 0.0f, 0.0f, 0.2f};
+    ContextMod context;
+    GrowArray<ImageMod*> pointChain, marginChain;
+    marginChain.push(&context);
     struct Case {
         const char* what;
         const FlexImage<unsigned char>* photo;
         ImageModBorder* border;
         int size;
         const CropFractions* crop;
+        const GrowArray<ImageMod*>* chain;
         bool fromPhoto;
     } cases[] = {
-        {"no border, own size", &photo, nullptr, -1, nullptr, true},
-        {"No Border, own size, empty crop", &photo, list.at(0), -1, &none, true},
-        {"the photo's own size asked for", &photo, nullptr, 160, &none, true},
-        {"a crop", &photo, nullptr, -1, &cropped, false},
-        {"another size", &photo, nullptr, 80, nullptr, false},
-        {"a border", &photo, list.at(2), -1, nullptr, false},
-        {"a 4-channel photo", &withAlpha, nullptr, -1, nullptr, false},
+        {"no border, own size", &photo, nullptr, -1, nullptr, &pointChain, true},
+        {"No Border, own size, empty crop", &photo, list.at(0), -1, &none, &pointChain, true},
+        {"the photo's own size asked for", &photo, nullptr, 160, &none, &pointChain, true},
+        {"a chain with a tile margin", &photo, nullptr, -1, nullptr, &marginChain, false},
+        {"a crop", &photo, nullptr, -1, &cropped, &pointChain, false},
+        {"another size", &photo, nullptr, 80, nullptr, &pointChain, false},
+        {"a border", &photo, list.at(2), -1, nullptr, &pointChain, false},
+        {"a 4-channel photo", &withAlpha, nullptr, -1, nullptr, &pointChain, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         testing::internal::CaptureStdout();
         const FlexImage<unsigned char>* start = &withAlpha;
-        std::unique_ptr<FlexImage<unsigned char>> prepared(prepareFinalCanvas(*c.photo, c.border, c.size, c.crop, &start));
+        std::unique_ptr<FlexImage<unsigned char>> prepared(prepareFinalCanvas(*c.photo, c.border, c.size, c.crop, *c.chain, &start));
         std::unique_ptr<FlexImage<unsigned char>> made(renderFinalCanvas(*c.photo, c.border, c.size, c.crop));
         const std::string log = testing::internal::GetCapturedStdout();
         ASSERT_EQ(prepared->width, made->width);
@@ -215,6 +229,8 @@ TEST(BorderList, PreparedCanvasStartsFromThePhotoOnlyWhereItIsAPlainCopy) {
             EXPECT_TRUE(std::equal(made->data, made->data + made->sampleCount(), prepared->data));
         }
     }
+    pointChain.freeArray();
+    marginChain.freeArray();
 }
 
 // Every border on a 4000 x 3000 and a 3000 x 4000 photo saved at 1200 pixels.

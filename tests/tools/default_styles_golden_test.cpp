@@ -120,9 +120,9 @@ uint64_t finalRenderHash(const std::string& name, const FlexImage<unsigned char>
 
     const FlexImage<unsigned char>* start = nullptr;
     std::unique_ptr<FlexImage<unsigned char>> canvas(
-        fromPhoto ? prepareFinalCanvas(photo, dynamic_cast<ImageModBorder*>(border), -1, nullptr, &start)
+        fromPhoto ? prepareFinalCanvas(photo, dynamic_cast<ImageModBorder*>(border), -1, nullptr, chain, &start)
                   : renderFinalCanvas(photo, dynamic_cast<ImageModBorder*>(border), -1, nullptr));
-    if (fromPhoto && border == nullptr) {
+    if (fromPhoto && border == nullptr && chainTileMargin(chain, photo.width, photo.height, photo.pixelScale) == 0) {
         EXPECT_EQ(start, &photo) << name << ": the canvas is a plain copy";
     }
     ImageModderMulti renderer(false, false, tileSize, 0.5f);
