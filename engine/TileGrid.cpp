@@ -9,6 +9,19 @@
 
 namespace {
 
+// A tile's rows of a picture are short runs far apart, which the processor's own prefetching
+// follows poorly: the run a few rows ahead is asked for while this one is converted.
+constexpr int kPrefetchRows = 2;
+
+void prefetchRun(const unsigned char* first, int bytes, bool forWriting) {
+    for (int b = 0; b < bytes; b += 64) {
+        if (forWriting)
+            __builtin_prefetch(first + b, 1, 3);
+        else
+            __builtin_prefetch(first + b, 0, 3);
+    }
+}
+
 // Number of tiles along one axis: ceil(extent / tileSize) in single precision, but never so many
 // that a core would be smaller than the margin.
 int tileCount(int extent, int tileSize, int m) {
@@ -174,6 +187,8 @@ void TileGrid::fillTile(int index, FlexImage<float>* tile, TileContext* context)
             const int count = xEnd - xFirst;
             if (bytes != nullptr) {
                 const unsigned char* in = bytes->data + at;
+                if (y + kPrefetchRows < tile->height && py + kPrefetchRows < H)
+                    prefetchRun(in + static_cast<size_t>(kPrefetchRows) * W * pc, count * pc, false);
                 if (tc == pc) {
                     bytesToFloats(in, out, count * tc);
                 } else if (tc == 3 && pc == 4) {
@@ -259,6 +274,8 @@ void copyTileToImage(FlexImage<unsigned char>* picture, const FlexImage<float>* 
         const float* in = tile->data + (static_cast<size_t>(y) * tile->width + xFirst) * tc;
         unsigned char* out = picture->data + (static_cast<size_t>(py) * W + x0 + xFirst) * pc;
         const int count = xEnd - xFirst;
+        if (y + kPrefetchRows < tile->height - bottom && py + kPrefetchRows < H)
+            prefetchRun(out + static_cast<size_t>(kPrefetchRows) * W * pc, count * pc, true);
         if (tc == pc) {
             floatsToBytes(in, out, count * tc);
         } else if (tc == 3 && pc == 4) {
