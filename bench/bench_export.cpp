@@ -276,7 +276,7 @@ const bool registered = [] {
             ->Unit(benchmark::kMillisecond)
             ->UseRealTime()
             ->Iterations(2)
-            ->Repetitions(3);
+            ->Repetitions(5);
     }
     benchmark::RegisterBenchmark("empty_chain", emptyChain)
         ->ArgName("threads")
@@ -291,8 +291,8 @@ const bool registered = [] {
     return true;
 }();
 
-// Prints as the console does, then the speed-up of every style from 1 to 8 threads (best
-// repetition against best repetition).
+// Prints as the console does, then the speed-up of every style from 1 to 8 threads (best of the
+// five repetitions against best).
 class SpeedupReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override {
@@ -300,17 +300,21 @@ public:
         for (const Run& r : runs)
             if (r.run_type == Run::RT_Iteration && !r.error_occurred) {
                 // The best of the repetitions: on a shared machine the slower ones measure others.
-                auto at = times.find(r.benchmark_name());
+                // Keyed by the name up to the thread count ("process/Mono/threads:8").
+                const std::string name = r.benchmark_name();
+                const std::size_t cut = name.find('/', name.find("/threads:") + 1);
+                const std::string key = name.substr(0, cut);
+                auto at = times.find(key);
                 const double t = r.GetAdjustedRealTime();
-                if (at == times.end() || t < at->second) times[r.benchmark_name()] = t;
+                if (at == times.end() || t < at->second) times[key] = t;
             }
     }
     void Finalize() override {
         ConsoleReporter::Finalize();
         for (const std::string& name : styleNames()) {
             const std::string base = "process/" + name;
-            auto one = times.find(base + "/threads:1/iterations:2/repeats:3/real_time");
-            auto eight = times.find(base + "/threads:8/iterations:2/repeats:3/real_time");
+            auto one = times.find(base + "/threads:1");
+            auto eight = times.find(base + "/threads:8");
             if (one != times.end() && eight != times.end() && eight->second > 0) {
                 StyleChain style(name);
                 std::printf("speed-up 1 -> 8 threads, %s: %.2f%s\n", name.c_str(), one->second / eight->second,
@@ -326,6 +330,16 @@ private:
 }  // namespace
 
 int main(int argc, char** argv) {
+    // The repetitions of all benchmarks run interleaved in a random order, unless told otherwise:
+    // a slow spell of a shared machine then falls on 1- and 8-thread runs alike.
+    std::vector<char*> args(argv, argv + argc);
+    bool interleavingGiven = false;
+    for (int i = 1; i < argc; i++) interleavingGiven |= std::strstr(argv[i], "random_interleaving") != nullptr;
+    static char interleave[] = "--benchmark_enable_random_interleaving=true";
+    if (!interleavingGiven) args.push_back(interleave);
+    argc = static_cast<int>(args.size());
+    args.push_back(nullptr);
+    argv = args.data();
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     SpeedupReporter reporter;
