@@ -1,5 +1,10 @@
-// Pictures the benchmarks share.
+// Pictures and helpers the benchmarks share.
 #pragma once
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdio>
 
 #include <algorithm>
 #include <cstddef>
@@ -21,3 +26,28 @@ inline void fillSynthetic(FlexImage<unsigned char>& img, int w, int h) {
             s[2] = static_cast<unsigned char>(std::clamp(((x + y) * 255) / (w + h) + n, 0, 255));
         }
 }
+
+// Silences the console lines the render path prints (canvas geometry, frame borders) while it
+// lives; a benchmark's own report is printed after it.
+class QuietStdout {
+public:
+    QuietStdout() {
+        std::fflush(stdout);
+        saved = dup(1);
+        int null = open("/dev/null", O_WRONLY);
+        if (null >= 0) {
+            dup2(null, 1);
+            close(null);
+        }
+    }
+    ~QuietStdout() {
+        std::fflush(stdout);
+        if (saved >= 0) {
+            dup2(saved, 1);
+            close(saved);
+        }
+    }
+
+private:
+    int saved = -1;
+};

@@ -11,6 +11,7 @@
 #include <memory>
 
 #include "app/catalogue/ModCatalogue.h"
+#include "bench/BenchPictures.h"
 #include "engine/ImageLoaderSaver.h"
 #include "engine/ImageModderMulti.h"
 #include "engine/MultiImageLoaderSaver.h"
@@ -29,31 +30,6 @@ struct Fixture {
         for (std::size_t i = 0; i < photo.sampleCount(); i++) photo.data[i] = static_cast<unsigned char>(i * 7);
     }
     ImageModBorder* border(int index) { return dynamic_cast<ImageModBorder*>(borders.theArray[index]); }
-};
-
-// Silences the console lines of the frame borders' geometry while it lives (the benchmark's own
-// report is printed after each benchmark function returns).
-class QuietStdout {
-public:
-    QuietStdout() {
-        std::fflush(stdout);
-        saved = dup(1);
-        int null = open("/dev/null", O_WRONLY);
-        if (null >= 0) {
-            dup2(null, 1);
-            close(null);
-        }
-    }
-    ~QuietStdout() {
-        std::fflush(stdout);
-        if (saved >= 0) {
-            dup2(saved, 1);
-            close(saved);
-        }
-    }
-
-private:
-    int saved = -1;
 };
 
 Fixture& fixture() {

@@ -2,7 +2,8 @@
 // photo, render the style on the final-render canvas (border geometry, then the chain), encode the
 // JPEG, write the photo's metadata. Also the processing alone on 1 and 8 tile threads (with the
 // speed-up printed at the end), the renderer's overhead on an empty chain, and a half-size
-// preview update on a 640 x 960 master.
+// preview update on a 640 x 960 master. `bench_export --speedup_pairs=N [STYLE]` measures the
+// speed-ups in back-to-back pairs instead (see speedupPairs).
 //
 // The photo is $VV_BENCH_PHOTO when set (a real camera JPEG, for the metadata phase), otherwise a
 // synthetic 4000 x 3000 JPEG written once into the temporary folder. Default styles are read from
@@ -327,9 +328,61 @@ private:
     std::map<std::string, double> times;
 };
 
+// --speedup_pairs=N: for every style, N pairs of one 1-thread and one 8-thread processing run
+// back to back (each the best of two renders), and the median and range of the pairs' ratios.
+// The two runs of a pair see the same state of a shared machine, whose single-thread speed can
+// drift by half within minutes; the best-of-repetitions figures of the benchmarks cannot tell
+// that drift from scaling.
+double processMs(const StyleChain& style, const FlexImage<unsigned char>& photo, ImageModderMulti& renderer) {
+    double best = 0;
+    for (int k = 0; k < 2; k++) {
+        const Clock::time_point t = Clock::now();
+        const FlexImage<unsigned char>* start = nullptr;
+        std::unique_ptr<FlexImage<unsigned char>> canvas(prepareFinalCanvas(photo, style.border, -1, nullptr, style.chain, &start));
+        renderer.render(style.chain, canvas.get(), 0, 0, start);
+        const double ms = msSince(t);
+        best = k == 0 ? ms : std::min(best, ms);
+    }
+    return best;
+}
+
+int speedupPairs(int pairs, const char* only) {
+    installLoader();
+    const FlexImage<unsigned char>& photo = decodedPhoto();
+    for (const std::string& name : styleNames()) {
+        if (only != nullptr && name.find(only) == std::string::npos) continue;
+        StyleChain style(name);
+        ImageModderMulti renderer(false, false, 256, 0.9f);
+        std::vector<double> ratios;
+        double one = 0, eight = 0;
+        for (int p = 0; p < pairs; p++) {
+            QuietStdout quiet;
+            setTilePoolThreads(1);
+            const double a = processMs(style, photo, renderer);
+            setTilePoolThreads(8);
+            const double b = processMs(style, photo, renderer);
+            ratios.push_back(a / b);
+            one += a;
+            eight += b;
+        }
+        setTilePoolThreads(0);
+        std::sort(ratios.begin(), ratios.end());
+        std::printf("speed-up pairs %-12s 1 thread %7.1f ms, 8 threads %6.1f ms (means); ratio median %.2f, range %.2f-%.2f%s\n",
+                    name.c_str(), one / pairs, eight / pairs, ratios[ratios.size() / 2], ratios.front(), ratios.back(),
+                    style.hasFrameImage() ? " (frame image border)" : "");
+        std::fflush(stdout);
+    }
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    for (int i = 1; i < argc; i++)
+        if (std::strncmp(argv[i], "--speedup_pairs=", 16) == 0) {
+            const int pairs = std::max(1, std::atoi(argv[i] + 16));
+            return speedupPairs(pairs, i + 1 < argc ? argv[i + 1] : nullptr);
+        }
     // The repetitions of all benchmarks run interleaved in a random order, unless told otherwise:
     // a slow spell of a shared machine then falls on 1- and 8-thread runs alike.
     std::vector<char*> args(argv, argv + argc);
