@@ -1,5 +1,6 @@
 #include "platform/threads/TilePool.h"
 
+#include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
@@ -9,13 +10,17 @@
 
 namespace {
 
+// A loop's indices are claimed with an atomic counter, outside the pool's mutex; the mutex guards
+// the queues, the workers' attachment to loops and the finished counts.
 struct Loop {
-    Loop(TileLoopBody b, void* u, int n) : body(b), user(u), count(n) {}
+    Loop(TileLoopBody b, void* u, int n, bool high) : body(b), user(u), count(n), high(high) {}
     TileLoopBody body;
     void* user;
     int count;
-    int next = 0;      // next index to hand out
-    int finished = 0;  // indices whose call has returned
+    bool high;
+    std::atomic<int> next{0};  // next index to hand out (may run past count)
+    int finished = 0;          // indices whose call has returned (under the mutex)
+    int attached = 0;          // workers that may still claim indices (under the mutex)
     std::condition_variable allDone;
 };
 
@@ -23,24 +28,22 @@ class Pool {
 public:
     void run(int count, TileLoopBody body, void* user, bool high) {
         if (count <= 0) return;
-        Loop loop(body, user, count);
+        Loop loop(body, user, count, high);
         std::unique_lock<std::mutex> hold(mutex);
         startIfNeeded();
-        std::deque<Loop*>& queue = high ? highQueue : defaultQueue;
         if (count > 1 && !workers.empty()) {
-            queue.push_back(&loop);
+            (high ? highQueue : defaultQueue).push_back(&loop);
+            if (high) highWaiting.fetch_add(1, std::memory_order_relaxed);
             work.notify_all();
         }
+        hold.unlock();
         // The caller works on its own loop until every index has been handed out.
-        while (loop.next < loop.count) {
-            int index = loop.next++;
-            if (loop.next == loop.count) removeFromQueues(&loop);
-            hold.unlock();
-            body(user, index);
-            hold.lock();
-            loop.finished++;
-        }
-        loop.allDone.wait(hold, [&] { return loop.finished == loop.count; });
+        const int mine = claimAndRun(loop, false);
+        hold.lock();
+        removeFromQueues(&loop);
+        loop.finished += mine;
+        // Returns only once no worker can touch the loop any more.
+        loop.allDone.wait(hold, [&] { return loop.finished == loop.count && loop.attached == 0; });
     }
 
     void setThreads(int n) {
@@ -91,8 +94,23 @@ private:
             for (auto it = q->begin(); it != q->end(); ++it)
                 if (*it == loop) {
                     q->erase(it);
+                    if (loop->high) highWaiting.fetch_sub(1, std::memory_order_relaxed);
                     return;
                 }
+    }
+
+    // Runs indices of the loop until none is left; a worker on a default loop leaves it early
+    // when a high-priority loop is queued. Returns the number of calls made.
+    int claimAndRun(Loop& loop, bool yieldToHigh) {
+        int calls = 0;
+        for (;;) {
+            if (yieldToHigh && !loop.high && highWaiting.load(std::memory_order_relaxed) > 0) break;
+            const int index = loop.next.fetch_add(1, std::memory_order_relaxed);
+            if (index >= loop.count) break;
+            loop.body(loop.user, index);
+            calls++;
+        }
+        return calls;
     }
 
     Loop* nextLoop() {
@@ -107,14 +125,16 @@ private:
             Loop* loop = nullptr;
             work.wait(hold, [&] { return stopping || (loop = nextLoop()) != nullptr; });
             if (stopping) return;
-            int index = loop->next++;
-            if (loop->next == loop->count) removeFromQueues(loop);
+            loop->attached++;
             hold.unlock();
-            loop->body(loop->user, index);
+            const int calls = claimAndRun(*loop, true);
             hold.lock();
-            // The loop's owner may return as soon as the count is complete: touch nothing of it
-            // after the lock is released.
-            if (++loop->finished == loop->count) loop->allDone.notify_all();
+            if (loop->next.load(std::memory_order_relaxed) >= loop->count) removeFromQueues(loop);
+            loop->finished += calls;
+            loop->attached--;
+            // The loop's owner may return as soon as it is complete and detached: touch nothing
+            // of it after the lock is released.
+            if (loop->finished == loop->count && loop->attached == 0) loop->allDone.notify_all();
         }
     }
 
@@ -123,6 +143,7 @@ private:
     std::deque<Loop*> highQueue;
     std::deque<Loop*> defaultQueue;
     std::vector<std::thread> workers;
+    std::atomic<int> highWaiting{0};  // high-priority loops in highQueue
     int wantedWorkers = defaultWorkers();
     bool started = false;
     bool stopping = false;

@@ -223,4 +223,42 @@ TEST(TilePool, ALoopBlockedOnAnotherCannotStarveIt) {
     EXPECT_EQ(tilePoolThreads(), static_cast<int>(std::max(1u, std::thread::hardware_concurrency())) + 1);
 }
 
+// A worker on a default loop leaves it for a high-priority loop after its current index: the
+// high loop does not wait for the default one to be used up.
+struct Priorities {
+    std::atomic<bool> highDone{false};
+    std::atomic<int> defaultRan{0};
+    std::atomic<int> highOnWorkers{0};
+    std::thread::id highCaller;
+};
+
+void slowDefault(void* user, int) {
+    auto* s = static_cast<Priorities*>(user);
+    if (!s->highDone.load()) std::this_thread::sleep_for(1ms);
+    s->defaultRan++;
+}
+
+void quickHigh(void* user, int) {
+    auto* s = static_cast<Priorities*>(user);
+    if (std::this_thread::get_id() != s->highCaller) s->highOnWorkers++;
+    std::this_thread::sleep_for(100us);
+}
+
+TEST(TilePool, WorkersLeaveADefaultLoopForAHighPriorityOne) {
+    setTilePoolThreads(4);
+    Priorities state;
+    const int defaultCount = 20000;  // far more than the test lasts at 1 ms each
+    std::thread background([&] { parallelFor(defaultCount, slowDefault, &state, false); });
+    std::this_thread::sleep_for(20ms);  // the workers are busy with the default loop
+    state.highCaller = std::this_thread::get_id();
+    parallelFor(200, quickHigh, &state, true);
+    const int defaultWhenHighEnded = state.defaultRan.load();
+    state.highDone = true;
+    background.join();
+    EXPECT_GT(state.highOnWorkers.load(), 0);
+    EXPECT_LT(defaultWhenHighEnded, defaultCount / 2);
+    EXPECT_EQ(state.defaultRan.load(), defaultCount);
+    setTilePoolThreads(0);
+}
+
 }  // namespace
