@@ -200,9 +200,10 @@ void previewUpdate(benchmark::State& state, std::string name) {
 }
 
 // The tile geometry of every default style at 12 MP (final renderer, tiles of 256) and on the
-// main page's half-size preview (320 x 480, tiles of 128): the render margin, the tiles the grid
-// uses against the nominal ceil(W / tile) x ceil(H / tile) (the grid grows a tile whose core would
-// be smaller than the margin), the largest block of cells a parked tile waits for (9 is the plain
+// main page's half-size preview (320 x 480, tiles of 128): the render margin, the renderer's tile
+// shape (strips of whole rows without a margin), the tiles the grid uses against the nominal
+// ceil(W / tile width) x ceil(H / tile height) (the grid grows a tile whose core would be smaller
+// than the margin), the largest block of cells a parked tile waits for (9 is the plain
 // 3 x 3 rule) and the most tiles parked at once when the cells are taken in order, with their
 // memory. Printed once; the timing is that of computing the table.
 void tileGeometry(benchmark::State& state) {
@@ -222,9 +223,11 @@ void tileGeometry(benchmark::State& state) {
                 for (int k = 0; k < style.chain.numThings; k++)
                     margin += std::max(0, style.chain.theArray[k]->getTileMargin(size.width, size.height, 1.0f));
                 TileGrid grid;
-                grid.setup(&picture, size.tile, static_cast<int>(std::min<long long>(margin, std::max(size.width, size.height))));
-                const int nominalCols = (size.width + size.tile - 1) / size.tile;
-                const int nominalRows = (size.height + size.tile - 1) / size.tile;
+                const int used = static_cast<int>(std::min<long long>(margin, std::max(size.width, size.height)));
+                const TileShape shape = renderTileShape(size.width, size.tile, used);
+                grid.setup(&picture, shape, used, nullptr);
+                const int nominalCols = (size.width + shape.width - 1) / shape.width;
+                const int nominalRows = (size.height + shape.height - 1) / shape.height;
                 const bool grown = grid.cols < nominalCols || grid.rows < nominalRows;
                 int wait = 0, parked = 0, peak = 0;
                 std::vector<int> writeAfter(grid.cellCount());  // the cell whose taking releases it
@@ -242,9 +245,10 @@ void tileGeometry(benchmark::State& state) {
                     peak = std::max(peak, parked);
                 }
                 if (!printed)
-                    std::printf("tiles %-8s %-12s margin %3lld  tiles %3dx%-3d (nominal %3dx%-3d)%s  wait block %2d cells  "
-                                "parked at most %3d (%.1f MB)\n",
-                                size.name, name.c_str(), margin, grid.cols, grid.rows, nominalCols, nominalRows,
+                    std::printf("tiles %-8s %-12s margin %3lld  %4dx%-4d tiles %3dx%-3d (nominal %3dx%-3d)%s  wait block %2d "
+                                "cells  parked at most %3d (%.1f MB)\n",
+                                size.name, name.c_str(), margin, shape.width, shape.height, grid.cols, grid.rows,
+                                nominalCols, nominalRows,
                                 grown ? " grown" : "      ", wait, peak,
                                 peak * static_cast<double>(grid.tileWidth) * grid.tileHeight * 3 * sizeof(float) / 1e6);
                 if (grown) grownStyles++;

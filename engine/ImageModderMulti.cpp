@@ -56,6 +56,12 @@ void flattenMods(const GrowArray<ImageMod*>& list, GrowArray<ImageMod*>& output)
     }
 }
 
+TileShape renderTileShape(int width, int tileSize, int margin) {
+    if (margin != 0 || width <= tileSize) return TileShape{tileSize, tileSize};
+    const long long pixels = static_cast<long long>(tileSize) * tileSize;
+    return TileShape{width, static_cast<int>(std::max(1LL, (pixels + width - 1) / width))};
+}
+
 int chainTileMargin(const GrowArray<ImageMod*>& list, int width, int height, float pixelScale) {
     GrowArray<ImageMod*> flat;
     flattenMods(list, flat);
@@ -213,9 +219,10 @@ void ImageModderMulti::renderTiles(FlexImage<unsigned char>* picture) {
     }
     renderMargin = static_cast<int>(margin);
 
-    sourceGrid.setup(picture, tileSize, renderMargin, picture == source ? startPicture : nullptr);
-    if (stageToCache != -1) stageStoreGrid.setup(stageImage, tileSize, renderMargin);
-    if (cachedStage != -1) stageReadGrid.setup(stageImage, tileSize, renderMargin);
+    const TileShape shape = renderTileShape(W, tileSize, renderMargin);
+    sourceGrid.setup(picture, shape, renderMargin, picture == source ? startPicture : nullptr);
+    if (stageToCache != -1) stageStoreGrid.setup(stageImage, shape, renderMargin);
+    if (cachedStage != -1) stageReadGrid.setup(stageImage, shape, renderMargin);
 
     std::mutex gridMutex;
     tileMutex = &gridMutex;

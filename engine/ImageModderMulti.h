@@ -97,6 +97,13 @@ private:
 // sub-mods when enabled and dropped when disabled; every other mod is appended as it is.
 void flattenMods(const GrowArray<ImageMod*>& list, GrowArray<ImageMod*>& output);
 
+// The nominal tile of a render over a picture of the given width. Mods that read no context
+// cannot tell a tile's shape, so a render without margin cuts strips of whole rows of about
+// tileSize x tileSize pixels: their rows are contiguous in the picture, and a tile's fill and
+// write-back stream instead of hopping a picture row per tile row. Any other render uses square
+// tiles of tileSize.
+TileShape renderTileShape(int width, int tileSize, int margin);
+
 // The tile margin a render of the list over a width x height picture of the given pixel scale
 // uses (no stage): the sum of its flattened mods' margins, at most the picture's larger side.
 int chainTileMargin(const GrowArray<ImageMod*>& list, int width, int height, float pixelScale);

@@ -103,32 +103,41 @@ void TileGrid::setup(FlexImage<unsigned char>* picture, int tileSize, int tileMa
 
 void TileGrid::setup(FlexImage<unsigned char>* picture, int tileSize, int tileMargin,
                      const FlexImage<unsigned char>* start) {
+    setup(picture, TileShape{tileSize, tileSize}, tileMargin, start);
+}
+
+void TileGrid::setup(FlexImage<float>* picture, int tileSize, int tileMargin) {
+    setup(picture, TileShape{tileSize, tileSize}, tileMargin);
+}
+
+void TileGrid::setup(FlexImage<unsigned char>* picture, TileShape shape, int tileMargin,
+                     const FlexImage<unsigned char>* start) {
     image = picture;
     floatImage = nullptr;
     const bool fits = picture != nullptr && start != nullptr && start->data != nullptr && start->channels == 3 &&
                       start->width == picture->width && start->height == picture->height;
     startImage = fits ? start : nullptr;
-    setupGeometry(picture != nullptr ? picture->width : 0, picture != nullptr ? picture->height : 0,
-                  tileSize, tileMargin);
+    setupGeometry(picture != nullptr ? picture->width : 0, picture != nullptr ? picture->height : 0, shape,
+                  tileMargin);
 }
 
-void TileGrid::setup(FlexImage<float>* picture, int tileSize, int tileMargin) {
+void TileGrid::setup(FlexImage<float>* picture, TileShape shape, int tileMargin) {
     floatImage = picture;
     image = nullptr;
     startImage = nullptr;
-    setupGeometry(picture != nullptr ? picture->width : 0, picture != nullptr ? picture->height : 0,
-                  tileSize, tileMargin);
+    setupGeometry(picture != nullptr ? picture->width : 0, picture != nullptr ? picture->height : 0, shape,
+                  tileMargin);
 }
 
-void TileGrid::setupGeometry(int width, int height, int tileSize, int tileMargin) {
-    if (tileSize < 1) tileSize = 1;
+void TileGrid::setupGeometry(int width, int height, TileShape shape, int tileMargin) {
+    const int edgeX = std::max(shape.width, 1), edgeY = std::max(shape.height, 1);
     margin = std::max(tileMargin, 0);
     if (width <= 0 || height <= 0) {
         cols = rows = 0;
         tileWidth = tileHeight = 0;
     } else {
-        cols = tileCount(width, tileSize, margin);
-        rows = tileCount(height, tileSize, margin);
+        cols = tileCount(width, edgeX, margin);
+        rows = tileCount(height, edgeY, margin);
         tileWidth = tileEdge(width, cols, margin);
         tileHeight = tileEdge(height, rows, margin);
         if (tileWidth == width) cols = 1;

@@ -37,6 +37,12 @@ struct PackedTile {
     FlexImage<unsigned char> pixels;   // min(tile, picture) channels per pixel
 };
 
+// The nominal edges of a grid's tiles before margins: square tiles, or strips of whole rows.
+struct TileShape {
+    int width = 0;
+    int height = 0;
+};
+
 struct TileGrid {
     FlexImage<float>* floatImage = nullptr;       // the float picture cut, or null (not owned)
     FlexImage<unsigned char>* image = nullptr;    // the 8-bit picture cut, or null (not owned)
@@ -69,6 +75,11 @@ struct TileGrid {
     void setup(FlexImage<unsigned char>* picture, int tileSize, int tileMargin,
                const FlexImage<unsigned char>* start);
     void setup(FlexImage<float>* picture, int tileSize, int tileMargin);
+    // The same with tiles of the given shape: each axis is cut as the square grid cuts it with
+    // that edge.
+    void setup(FlexImage<unsigned char>* picture, TileShape shape, int tileMargin,
+               const FlexImage<unsigned char>* start);
+    void setup(FlexImage<float>* picture, TileShape shape, int tileMargin);
 
     int cellCount() const { return cols * rows; }
     int pictureWidth() const;
@@ -116,7 +127,7 @@ struct TileGrid {
     void clear();
 
 private:
-    void setupGeometry(int width, int height, int tileSize, int tileMargin);
+    void setupGeometry(int width, int height, TileShape shape, int tileMargin);
 };
 
 // The 8-bit write-back of a float tile at picture position (x0, y0). trims: left, right, top,
