@@ -42,8 +42,11 @@ protected:
         std::map<std::string, std::string> env{{"DISPLAY", display->display()}};
         std::string window = waitForWindow(display->display(), "^" + title + "$");
         ASSERT_FALSE(window.empty()) << "no window " << title;
-        usleep(300000);  // the dialog takes its focus
+        // The dialog takes its focus; a loaded machine can show the window well before the dialog
+        // takes keys, and a key of a sequence cannot be sent again, so the wait is generous.
+        usleep(900000);
         runCommand({"xdotool", "windowfocus", "--sync", window}, env, 10);
+        usleep(200000);
         for (const std::string& step : then) {
             usleep(200000);  // the dialog reacts to the previous key first
             if (step == "pause") {
