@@ -1,6 +1,7 @@
 #include "platform/threads/TilePool.h"
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
@@ -34,6 +35,7 @@ public:
         if (count > 1 && !workers.empty()) {
             (high ? highQueue : defaultQueue).push_back(&loop);
             if (high) highWaiting.fetch_add(1, std::memory_order_relaxed);
+            queued.fetch_add(1, std::memory_order_relaxed);
             work.notify_all();
         }
         hold.unlock();
@@ -95,6 +97,7 @@ private:
                 if (*it == loop) {
                     q->erase(it);
                     if (loop->high) highWaiting.fetch_sub(1, std::memory_order_relaxed);
+                    queued.fetch_sub(1, std::memory_order_relaxed);
                     return;
                 }
     }
@@ -122,8 +125,16 @@ private:
     void workerMain() {
         std::unique_lock<std::mutex> hold(mutex);
         for (;;) {
-            Loop* loop = nullptr;
-            work.wait(hold, [&] { return stopping || (loop = nextLoop()) != nullptr; });
+            Loop* loop = stopping ? nullptr : nextLoop();
+            if (loop == nullptr && !stopping) {
+                // A render's loops often follow one another at once (bands, then tiles, then the
+                // next request): a worker looks for work a little while before it sleeps, which
+                // spares the wake-up of every worker for every loop.
+                hold.unlock();
+                spinForWork();
+                hold.lock();
+                work.wait(hold, [&] { return stopping || (loop = nextLoop()) != nullptr; });
+            }
             if (stopping) return;
             loop->attached++;
             hold.unlock();
@@ -138,12 +149,25 @@ private:
         }
     }
 
+    // Up to kSpinMicroseconds of polling for a queued loop, pausing between looks.
+    static constexpr int kSpinMicroseconds = 200;
+    void spinForWork() {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(kSpinMicroseconds);
+        for (int i = 0; queued.load(std::memory_order_relaxed) == 0; i++) {
+#if defined(__x86_64__) || defined(__i386__)
+            __builtin_ia32_pause();
+#endif
+            if ((i & 63) == 63 && std::chrono::steady_clock::now() >= until) return;
+        }
+    }
+
     std::mutex mutex;
     std::condition_variable work;
     std::deque<Loop*> highQueue;
     std::deque<Loop*> defaultQueue;
     std::vector<std::thread> workers;
     std::atomic<int> highWaiting{0};  // high-priority loops in highQueue
+    std::atomic<int> queued{0};       // loops in either queue
     int wantedWorkers = defaultWorkers();
     bool started = false;
     bool stopping = false;
