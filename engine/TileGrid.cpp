@@ -10,7 +10,8 @@
 namespace {
 
 // A tile's rows of a picture are short runs far apart, which the processor's own prefetching
-// follows poorly: the run a few rows ahead is asked for while this one is converted.
+// follows poorly: the run a few rows ahead is asked for while this one is converted. Whole rows
+// (a strip as wide as the picture) are one stream, and need none of it.
 constexpr int kPrefetchRows = 2;
 
 void prefetchRun(const unsigned char* first, int bytes, bool forWriting) {
@@ -196,7 +197,7 @@ void TileGrid::fillTile(int index, FlexImage<float>* tile, TileContext* context)
             const int count = xEnd - xFirst;
             if (bytes != nullptr) {
                 const unsigned char* in = bytes->data + at;
-                if (y + kPrefetchRows < tile->height && py + kPrefetchRows < H)
+                if (count < W && y + kPrefetchRows < tile->height && py + kPrefetchRows < H)
                     prefetchRun(in + static_cast<size_t>(kPrefetchRows) * W * pc, count * pc, false);
                 if (tc == pc) {
                     bytesToFloats(in, out, count * tc);
@@ -283,7 +284,7 @@ void copyTileToImage(FlexImage<unsigned char>* picture, const FlexImage<float>* 
         const float* in = tile->data + (static_cast<size_t>(y) * tile->width + xFirst) * tc;
         unsigned char* out = picture->data + (static_cast<size_t>(py) * W + x0 + xFirst) * pc;
         const int count = xEnd - xFirst;
-        if (y + kPrefetchRows < tile->height - bottom && py + kPrefetchRows < H)
+        if (count < W && y + kPrefetchRows < tile->height - bottom && py + kPrefetchRows < H)
             prefetchRun(out + static_cast<size_t>(kPrefetchRows) * W * pc, count * pc, true);
         if (tc == pc) {
             floatsToBytes(in, out, count * tc);
