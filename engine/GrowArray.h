@@ -89,3 +89,16 @@ void addPointerOnce(GrowArray<P*>& array, P* pointer) {
         if (array.theArray[i] == pointer) return;
     array.push(pointer);
 }
+
+// Removes the first element equal to the pointer, keeping the order of the rest. False when the
+// array holds none.
+template <class P>
+bool removeFirstPointer(GrowArray<P*>& array, const P* pointer) {
+    for (int i = 0; i < array.numThings; i++) {
+        if (array.theArray[i] != pointer) continue;
+        for (int j = i + 1; j < array.numThings; j++) array.theArray[j - 1] = array.theArray[j];
+        array.numThings--;
+        return true;
+    }
+    return false;
+}

@@ -166,14 +166,7 @@ Material::~Material()
 {
     if (!ownsTexture0 || texture0 == nullptr)
         return;
-    for (int i = 0; i < textureCache.numThings; i++) {
-        if (textureCache.theArray[i] != texture0)
-            continue;
-        for (int j = i + 1; j < textureCache.numThings; j++)
-            textureCache.theArray[j - 1] = textureCache.theArray[j];
-        textureCache.numThings--;
-        break;
-    }
+    removeFirstPointer(textureCache, texture0);
     if (texture0->glId != -1) {
         GLuint id = (GLuint)texture0->glId;
         glDeleteTextures(1, &id);

@@ -4,15 +4,7 @@
 
 bool removeFirstPointer(GrowArray<WorldObject*>& list, WorldObject* p)
 {
-    for (int i = 0; i < list.numThings; i++) {
-        if (list.theArray[i] != p)
-            continue;
-        for (int j = i + 1; j < list.numThings; j++)
-            list.theArray[j - 1] = list.theArray[j];
-        list.numThings--;
-        return true;
-    }
-    return false;
+    return removeFirstPointer<WorldObject>(list, p);
 }
 
 static bool containsPointer(const GrowArray<WorldObject*>& list, const WorldObject* p)
