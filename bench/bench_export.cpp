@@ -2,8 +2,9 @@
 // photo, render the style on the final-render canvas (border geometry, then the chain), encode the
 // JPEG, write the photo's metadata. Also the processing alone on 1 and 8 tile threads (with the
 // speed-up printed at the end), the renderer's overhead on an empty chain, and a half-size
-// preview update on a 640 x 960 master. `bench_export --speedup_pairs=N [STYLE]` measures the
-// speed-ups in back-to-back pairs instead (see speedupPairs).
+// preview update on a 640 x 960 master. `bench_export --speedup_pairs=N [STYLE] [--ceiling]`
+// measures the speed-ups in back-to-back pairs instead (see speedupPairs), with --ceiling also
+// against what this machine gives the same work on 8 threads (see concurrentRate).
 //
 // The photo is $VV_BENCH_PHOTO when set (a real camera JPEG, for the metadata phase), otherwise a
 // synthetic 4000 x 3000 JPEG written once into the temporary folder. Default styles are read from
@@ -15,12 +16,15 @@
 
 #include <algorithm>
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/catalogue/ModCatalogue.h"
@@ -350,14 +354,65 @@ double processMs(const StyleChain& style, const FlexImage<unsigned char>& photo,
     return best;
 }
 
-int speedupPairs(int pairs, const char* only) {
+// The machine's own ceiling for the same work: kCeilingThreads independent single-thread renders
+// of the style at once (each its own chain, renderer and canvas; the photo shared, read only).
+// Nothing is shared but the machine (cores, caches, memory bus, the host's clock policy). Thread
+// i renders a picture in T_i while all run, so perfectly balanced threads would render one
+// picture in 1 / sum(1 / T_i): the ceiling of a speed-up is T1 * sum(1 / T_i), what this machine
+// gives the work on 8 threads. Returns sum(1 / T_i) in 1/ms, the best of two rounds.
+constexpr int kCeilingThreads = 8;
+double concurrentRate(const std::string& name, const FlexImage<unsigned char>& photo) {
+    setTilePoolThreads(1);  // every render's loops run on its own thread alone
+    std::vector<std::unique_ptr<StyleChain>> styles;
+    std::vector<std::unique_ptr<ImageModderMulti>> renderers;
+    for (int i = 0; i < kCeilingThreads; i++) {
+        styles.push_back(std::make_unique<StyleChain>(name));
+        renderers.push_back(std::make_unique<ImageModderMulti>(false, false, 256, 0.9f));
+    }
+    double best = 0;
+    for (int k = 0; k < 2; k++) {
+        std::mutex m;
+        std::condition_variable cv;
+        bool go = false;
+        Clock::time_point t;
+        std::vector<double> ms(kCeilingThreads);
+        std::vector<std::thread> threads;
+        for (int i = 0; i < kCeilingThreads; i++)
+            threads.emplace_back([&, i] {
+                {
+                    std::unique_lock<std::mutex> lock(m);
+                    cv.wait(lock, [&] { return go; });
+                }
+                const StyleChain& style = *styles[i];
+                const FlexImage<unsigned char>* start = nullptr;
+                std::unique_ptr<FlexImage<unsigned char>> canvas(
+                    prepareFinalCanvas(photo, style.border, -1, nullptr, style.chain, &start));
+                renderers[i]->render(style.chain, canvas.get(), 0, 0, start);
+                ms[i] = msSince(t);
+            });
+        usleep(20000);  // let every thread reach the wait
+        {
+            std::lock_guard<std::mutex> lock(m);
+            t = Clock::now();
+            go = true;
+        }
+        cv.notify_all();
+        for (std::thread& th : threads) th.join();
+        double rate = 0;
+        for (double v : ms) rate += 1.0 / v;
+        best = std::max(best, rate);
+    }
+    return best;
+}
+
+int speedupPairs(int pairs, const char* only, bool ceiling) {
     installLoader();
     const FlexImage<unsigned char>& photo = decodedPhoto();
     for (const std::string& name : styleNames()) {
         if (only != nullptr && name.find(only) == std::string::npos) continue;
         StyleChain style(name);
         ImageModderMulti renderer(false, false, 256, 0.9f);
-        std::vector<double> ratios;
+        std::vector<double> ratios, ceilings, shares;
         double one = 0, eight = 0;
         for (int p = 0; p < pairs; p++) {
             QuietStdout quiet;
@@ -368,12 +423,27 @@ int speedupPairs(int pairs, const char* only) {
             ratios.push_back(a / b);
             one += a;
             eight += b;
+            if (ceiling) {
+                // The single-thread run again right before, so that the ceiling's T1 is of the moment.
+                setTilePoolThreads(1);
+                const double a2 = processMs(style, photo, renderer);
+                ceilings.push_back(a2 * concurrentRate(name, photo));
+                shares.push_back(ratios.back() / ceilings.back());
+            }
         }
         setTilePoolThreads(0);
         std::sort(ratios.begin(), ratios.end());
         std::printf("speed-up pairs %-12s 1 thread %7.1f ms, 8 threads %6.1f ms (means); ratio median %.2f, range %.2f-%.2f%s\n",
                     name.c_str(), one / pairs, eight / pairs, ratios[ratios.size() / 2], ratios.front(), ratios.back(),
                     style.hasFrameImage() ? " (frame image border)" : "");
+        if (ceiling) {
+            std::sort(ceilings.begin(), ceilings.end());
+            std::sort(shares.begin(), shares.end());
+            std::printf("machine ceiling %-12s %d single-thread renders at once: ceiling median %.2f, range %.2f-%.2f; "
+                        "speed-up / ceiling median %.2f, range %.2f-%.2f\n",
+                        name.c_str(), kCeilingThreads, ceilings[ceilings.size() / 2], ceilings.front(), ceilings.back(),
+                        shares[shares.size() / 2], shares.front(), shares.back());
+        }
         std::fflush(stdout);
     }
     return 0;
@@ -385,7 +455,13 @@ int main(int argc, char** argv) {
     for (int i = 1; i < argc; i++)
         if (std::strncmp(argv[i], "--speedup_pairs=", 16) == 0) {
             const int pairs = std::max(1, std::atoi(argv[i] + 16));
-            return speedupPairs(pairs, i + 1 < argc ? argv[i + 1] : nullptr);
+            bool ceiling = false;
+            const char* only = nullptr;
+            for (int j = i + 1; j < argc; j++) {
+                if (std::strcmp(argv[j], "--ceiling") == 0) ceiling = true;
+                else only = argv[j];
+            }
+            return speedupPairs(pairs, only, ceiling);
         }
     // The repetitions of all benchmarks run interleaved in a random order, unless told otherwise:
     // a slow spell of a shared machine then falls on 1- and 8-thread runs alike.
