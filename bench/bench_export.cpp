@@ -341,13 +341,21 @@ private:
 // The two runs of a pair see the same state of a shared machine, whose single-thread speed can
 // drift by half within minutes; the best-of-repetitions figures of the benchmarks cannot tell
 // that drift from scaling.
+// The processing of one export: the final canvas, then the chain on it. Returns the canvas, so
+// that freeing it falls outside the caller's timing.
+std::unique_ptr<FlexImage<unsigned char>> processOnce(const StyleChain& style, const FlexImage<unsigned char>& photo,
+                                                      ImageModderMulti& renderer) {
+    const FlexImage<unsigned char>* start = nullptr;
+    std::unique_ptr<FlexImage<unsigned char>> canvas(prepareFinalCanvas(photo, style.border, -1, nullptr, style.chain, &start));
+    renderer.render(style.chain, canvas.get(), 0, 0, start);
+    return canvas;
+}
+
 double processMs(const StyleChain& style, const FlexImage<unsigned char>& photo, ImageModderMulti& renderer) {
     double best = 0;
     for (int k = 0; k < 2; k++) {
         const Clock::time_point t = Clock::now();
-        const FlexImage<unsigned char>* start = nullptr;
-        std::unique_ptr<FlexImage<unsigned char>> canvas(prepareFinalCanvas(photo, style.border, -1, nullptr, style.chain, &start));
-        renderer.render(style.chain, canvas.get(), 0, 0, start);
+        std::unique_ptr<FlexImage<unsigned char>> canvas = processOnce(style, photo, renderer);
         const double ms = msSince(t);
         best = k == 0 ? ms : std::min(best, ms);
     }
@@ -383,11 +391,7 @@ double concurrentRate(const std::string& name, const FlexImage<unsigned char>& p
                     std::unique_lock<std::mutex> lock(m);
                     cv.wait(lock, [&] { return go; });
                 }
-                const StyleChain& style = *styles[i];
-                const FlexImage<unsigned char>* start = nullptr;
-                std::unique_ptr<FlexImage<unsigned char>> canvas(
-                    prepareFinalCanvas(photo, style.border, -1, nullptr, style.chain, &start));
-                renderers[i]->render(style.chain, canvas.get(), 0, 0, start);
+                std::unique_ptr<FlexImage<unsigned char>> canvas = processOnce(*styles[i], photo, *renderers[i]);
                 ms[i] = msSince(t);
             });
         usleep(20000);  // let every thread reach the wait
