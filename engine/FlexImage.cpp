@@ -3,6 +3,7 @@
 #include <sys/mman.h>
 
 #include <cstdint>
+#include <numeric>
 #include <new>
 
 #include "platform/threads/TilePool.h"
@@ -16,7 +17,7 @@ namespace {
 // on one thread. Only the whole 2 MiB pages inside the buffer are advised; a refusal changes
 // nothing.
 void adviseLargeBuffer(void* data, std::size_t bytes) {
-    constexpr std::size_t kHuge = std::size_t(2) << 20;
+    constexpr std::size_t kHuge = kHugePageBytes;
     if (data == nullptr || bytes < 2 * kHuge) return;
     std::uintptr_t begin = (reinterpret_cast<std::uintptr_t>(data) + kHuge - 1) & ~(kHuge - 1);
     std::uintptr_t end = (reinterpret_cast<std::uintptr_t>(data) + bytes) & ~(kHuge - 1);
@@ -24,6 +25,19 @@ void adviseLargeBuffer(void* data, std::size_t bytes) {
 }
 
 }  // namespace
+
+SpreadOrder::SpreadOrder(int items, std::size_t bytesPerItem) : count(items) {
+    if (items < 1 || bytesPerItem == 0) return;
+    const std::size_t step = (kHugePageBytes + bytesPerItem - 1) / bytesPerItem;
+    if (step < 2 || step * 2 > static_cast<std::size_t>(items)) return;
+    // Claim k + 1 lies stride items after claim k, or count - stride before it: both at least step.
+    const int first = static_cast<int>(step);
+    for (int s = first; s <= items - first; s++)
+        if (std::gcd(s, items) == 1) {
+            stride = s;
+            return;
+        }
+}
 
 template <class T>
 T* allocateImageSamples(int width, int height, int channels) {

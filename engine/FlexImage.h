@@ -33,6 +33,25 @@ constexpr std::size_t maxImageSamples = 0x7fffffff;
 template <class T>
 T* allocateImageSamples(int width, int height, int channels);
 
+// The huge page that large picture buffers are advised to live on.
+constexpr std::size_t kHugePageBytes = std::size_t(2) << 20;
+
+// The order in which a parallel loop over `count` consecutive items of a picture buffer (bands,
+// strips) takes them: claim k gets item at(k). Threads start on the first claims at the same
+// moment, and when the buffer is new each first touch of a huge page makes the kernel clear the
+// whole page while every other thread touching it waits. So consecutive claims lie at least a
+// huge page apart in the buffer (a stride prime to count, which visits every item once); a buffer
+// of less than two such steps, or one without such a stride, keeps the plain order.
+struct SpreadOrder {
+    int count = 0;
+    int stride = 1;
+    SpreadOrder() = default;
+    SpreadOrder(int count, std::size_t bytesPerItem);
+    int at(int claim) const {
+        return stride == 1 ? claim : static_cast<int>(static_cast<long long>(claim) * stride % count);
+    }
+};
+
 // Sets the fourth sample of each of `pixels` 4-sample pixels to 255 (a large picture in bands on
 // the tile pool, so its first touch is spread over the threads).
 template <class T>

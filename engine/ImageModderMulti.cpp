@@ -181,7 +181,10 @@ void ImageModderMulti::prepare(const GrowArray<ImageMod*>& list, int requestTag,
 
 namespace {
 
-void tileJob(void* user, int index) { static_cast<ImageModderMulti*>(user)->renderTile(index); }
+void tileJob(void* user, int claim) {
+    auto* renderer = static_cast<ImageModderMulti*>(user);
+    renderer->renderTile(renderer->claimOrder.at(claim));
+}
 
 }  // namespace
 
@@ -223,6 +226,11 @@ void ImageModderMulti::renderTiles(FlexImage<unsigned char>* picture) {
     sourceGrid.setup(picture, shape, renderMargin, picture == source ? startPicture : nullptr);
     if (stageToCache != -1) stageStoreGrid.setup(stageImage, shape, renderMargin);
     if (cachedStage != -1) stageReadGrid.setup(stageImage, shape, renderMargin);
+
+    claimOrder = SpreadOrder();
+    if (renderMargin == 0 && sourceGrid.cols == 1 && picture != nullptr)
+        claimOrder = SpreadOrder(sourceGrid.cellCount(), static_cast<std::size_t>(W) * picture->channels *
+                                                             static_cast<std::size_t>(sourceGrid.tileHeight));
 
     std::mutex gridMutex;
     tileMutex = &gridMutex;

@@ -47,6 +47,9 @@ public:
     TileGrid stageStoreGrid;      // grid over stageImage through which a render stores its stage
     TileGrid stageReadGrid;       // grid over stageImage from which a render takes its tiles
     int renderMargin = 0;         // the tile margin of the last render (for tests)
+    // The order the render's cells are taken in: spread for strips that read no context, which
+    // neither read nor wait for one another; row by row otherwise, so parked tiles go soonest.
+    SpreadOrder claimOrder;
     // Per mod of the current render: the sum of the margins of the mods after it, by which each
     // tile's needed part after that mod exceeds the part the tile writes back.
     GrowArray<int> marginsAfter;

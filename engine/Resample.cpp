@@ -203,8 +203,10 @@ struct SampleBands {
     const float* p;
     float size;
     bool identity;
-    static void run(void* user, int band) {
+    SpreadOrder order;
+    static void run(void* user, int claim) {
         auto* b = static_cast<SampleBands*>(user);
+        const int band = b->order.at(claim);
         int first = band * kBandRows;
         int last = first + kBandRows < b->output->height ? first + kBandRows : b->output->height;
         if (b->identity)
@@ -228,8 +230,10 @@ void sampleAllPixels(const FlexImage<unsigned char>& source, FlexImage<unsigned 
     const bool identity = isIdentityMapping(p, size, source, output.width, output.height);
     // A plain copy of three channels into four writes the alpha as well; anything else gets it first.
     if (alphaUnset && !(identity && source.channels == 3)) setOpaqueAlpha(output.data, pixels);
-    SampleBands<NC> bands{&source, &output, p, size, identity};
-    parallelFor((output.height + kBandRows - 1) / kBandRows, &SampleBands<NC>::run, &bands, true);
+    const int count = (output.height + kBandRows - 1) / kBandRows;
+    const SpreadOrder order(count, static_cast<std::size_t>(output.width) * output.channels * kBandRows);
+    SampleBands<NC> bands{&source, &output, p, size, identity, order};
+    parallelFor(count, &SampleBands<NC>::run, &bands, true);
 }
 
 // Steps 2-8 of resampleImage: the mapping of output pixel coordinates to source coordinates, the

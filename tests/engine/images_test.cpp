@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
+#include <vector>
+
 #include "engine/FlexImage.h"
 
 namespace {
@@ -86,6 +90,35 @@ TEST(FlexImageTest, MetadataIsDeletedWithTheImage) {
         EXPECT_EQ(copy.metadata, nullptr);  // never carried by a copy
     }
     EXPECT_EQ(deletions, 1);
+}
+
+// Every item once, and where the order is spread, no two consecutive claims within a huge page.
+TEST(SpreadOrderTest, VisitsEveryItemOnceAndSpreadsConsecutiveClaims) {
+    const int counts[] = {1, 2, 7, 20, 22, 37, 177, 1000};
+    const std::size_t sizes[] = {1, 1000, 198000, 272000, std::size_t(1) << 20, std::size_t(3) << 20};
+    int spread = 0;
+    for (int count : counts)
+        for (std::size_t bytes : sizes) {
+            SCOPED_TRACE(testing::Message() << count << " items of " << bytes << " bytes");
+            const SpreadOrder order(count, bytes);
+            std::vector<int> seen(count, 0);
+            for (int k = 0; k < count; k++) {
+                const int item = order.at(k);
+                ASSERT_GE(item, 0);
+                ASSERT_LT(item, count);
+                seen[item]++;
+            }
+            EXPECT_EQ(std::count(seen.begin(), seen.end(), 1), count);
+            if (count * bytes < 2 * kHugePageBytes || bytes >= kHugePageBytes) EXPECT_EQ(order.stride, 1);
+            if (order.stride == 1) continue;
+            spread++;
+            for (int k = 0; k + 1 < count; k++)
+                EXPECT_GE(std::abs(order.at(k + 1) - order.at(k)) * bytes, kHugePageBytes) << k;
+        }
+    EXPECT_GE(spread, 4);  // the table reaches the spread order
+    // Twenty items of a tenth of a huge page: the only stride of ten or more whose step back
+    // (20 - stride) is ten or more too is 10, which is not prime to 20: the plain order.
+    EXPECT_EQ(SpreadOrder(20, kHugePageBytes / 10 + 1).stride, 1);
 }
 
 TEST(CopyImageTest, BufferReuseAndChannels) {

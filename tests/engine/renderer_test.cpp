@@ -432,6 +432,29 @@ TEST(Renderer, SameBytesInlineThreadedAndWithOneOrEightPoolThreads) {
     deleteModList(list);
 }
 
+// Strips without context are taken in a spread order on a picture of many huge pages: each is
+// rendered exactly once, whole picture covered, on one thread and on eight.
+TEST(Renderer, SpreadStripsCoverThePictureOnce) {
+    Picture photo(makeNoisePicture(2000, 1200));
+    std::atomic<int> applies{0};
+    GrowArray<ImageMod*> list = listOf({new AddMod(-7.0f, &applies)});
+    Picture expected(wholePictureResult(*photo, list));
+    for (int threads : {1, 8}) {
+        setTilePoolThreads(threads);
+        SCOPED_TRACE(testing::Message() << threads << " threads");
+        Picture picture(copyPicture(*photo));
+        ImageModderMulti renderer(false, false, 256, 0.5f);
+        applies = 0;
+        renderer.render(list, picture.get(), -1, 0);
+        EXPECT_EQ(renderer.sourceGrid.cols, 1);
+        EXPECT_GT(renderer.claimOrder.stride, 1);
+        EXPECT_EQ(applies.load(), renderer.sourceGrid.cellCount());
+        EXPECT_TRUE(samePixels(*picture, *expected));
+    }
+    setTilePoolThreads(0);
+    deleteModList(list);
+}
+
 TEST(Renderer, CancelStopsEveryTileBeforeItsNextMod) {
     Gate gate;
     std::atomic<int> after{0};
