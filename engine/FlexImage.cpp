@@ -58,10 +58,12 @@ template <class T>
 struct AlphaBands {
     T* data;
     std::size_t pixels;
+    SpreadOrder order;
     static constexpr std::size_t kBand = std::size_t(1) << 16;
-    static void run(void* user, int band) {
+    static void run(void* user, int claim) {
         auto* b = static_cast<AlphaBands*>(user);
-        const std::size_t first = static_cast<std::size_t>(band) * kBand;
+        const std::size_t band = static_cast<std::size_t>(b->order.at(claim));
+        const std::size_t first = band * kBand;
         const std::size_t end = first + kBand < b->pixels ? first + kBand : b->pixels;
         for (std::size_t i = first; i < end; i++) b->data[i * 4 + 3] = static_cast<T>(255);
     }
@@ -71,13 +73,13 @@ struct AlphaBands {
 
 template <class T>
 void setOpaqueAlpha(T* data, std::size_t pixels) {
-    AlphaBands<T> bands{data, pixels};
     if (pixels < 16 * AlphaBands<T>::kBand) {
         for (std::size_t i = 0; i < pixels; i++) data[i * 4 + 3] = static_cast<T>(255);
         return;
     }
-    parallelFor(static_cast<int>((pixels + AlphaBands<T>::kBand - 1) / AlphaBands<T>::kBand), &AlphaBands<T>::run,
-                &bands, true);
+    const int count = static_cast<int>((pixels + AlphaBands<T>::kBand - 1) / AlphaBands<T>::kBand);
+    AlphaBands<T> bands{data, pixels, SpreadOrder(count, AlphaBands<T>::kBand * 4 * sizeof(T))};
+    parallelFor(count, &AlphaBands<T>::run, &bands, true);
 }
 
 template void setOpaqueAlpha<unsigned char>(unsigned char*, std::size_t);
