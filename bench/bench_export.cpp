@@ -116,6 +116,16 @@ struct StyleChain {
     bool hasFrameImage() const { return dynamic_cast<ImageModBorderFile*>(border) != nullptr; }
 };
 
+// The processing of one export: the final canvas, then the chain on it. Returns the canvas, so
+// that freeing it falls outside the caller's timing.
+std::unique_ptr<FlexImage<unsigned char>> processOnce(const StyleChain& style, const FlexImage<unsigned char>& photo,
+                                                      ImageModderMulti& renderer) {
+    const FlexImage<unsigned char>* start = nullptr;
+    std::unique_ptr<FlexImage<unsigned char>> canvas(prepareFinalCanvas(photo, style.border, -1, nullptr, style.chain, &start));
+    renderer.render(style.chain, canvas.get(), 0, 0, start);
+    return canvas;
+}
+
 // decode -> canvas + chain -> JPEG -> metadata, each phase reported in milliseconds per run.
 void exportStyle(benchmark::State& state, std::string name) {
     installLoader();
@@ -130,9 +140,7 @@ void exportStyle(benchmark::State& state, std::string name) {
         loadImageFile(photo, photoPath().c_str());
         decode += msSince(t);
         t = Clock::now();
-        const FlexImage<unsigned char>* start = nullptr;
-        std::unique_ptr<FlexImage<unsigned char>> canvas(prepareFinalCanvas(photo, style.border, -1, nullptr, style.chain, &start));
-        renderer.render(style.chain, canvas.get(), 0, 0, start);
+        std::unique_ptr<FlexImage<unsigned char>> canvas = processOnce(style, photo, renderer);
         render += msSince(t);
         t = Clock::now();
         saveJpegFile(*canvas, out.c_str(), 92);
@@ -161,9 +169,7 @@ void processStyle(benchmark::State& state, std::string name) {
     setTilePoolThreads(static_cast<int>(state.range(0)));
     ImageModderMulti renderer(false, false, 256, 0.9f);
     for (auto _ : state) {
-        const FlexImage<unsigned char>* start = nullptr;
-        std::unique_ptr<FlexImage<unsigned char>> canvas(prepareFinalCanvas(photo, style.border, -1, nullptr, style.chain, &start));
-        renderer.render(style.chain, canvas.get(), 0, 0, start);
+        std::unique_ptr<FlexImage<unsigned char>> canvas = processOnce(style, photo, renderer);
         benchmark::DoNotOptimize(canvas->data);
     }
     state.counters["MP/s"] = benchmark::Counter(kMegapixels * state.iterations(), benchmark::Counter::kIsRate);
@@ -341,16 +347,6 @@ private:
 // The two runs of a pair see the same state of a shared machine, whose single-thread speed can
 // drift by half within minutes; the best-of-repetitions figures of the benchmarks cannot tell
 // that drift from scaling.
-// The processing of one export: the final canvas, then the chain on it. Returns the canvas, so
-// that freeing it falls outside the caller's timing.
-std::unique_ptr<FlexImage<unsigned char>> processOnce(const StyleChain& style, const FlexImage<unsigned char>& photo,
-                                                      ImageModderMulti& renderer) {
-    const FlexImage<unsigned char>* start = nullptr;
-    std::unique_ptr<FlexImage<unsigned char>> canvas(prepareFinalCanvas(photo, style.border, -1, nullptr, style.chain, &start));
-    renderer.render(style.chain, canvas.get(), 0, 0, start);
-    return canvas;
-}
-
 double processMs(const StyleChain& style, const FlexImage<unsigned char>& photo, ImageModderMulti& renderer) {
     double best = 0;
     for (int k = 0; k < 2; k++) {

@@ -17,10 +17,9 @@ namespace {
 // on one thread. Only the whole 2 MiB pages inside the buffer are advised; a refusal changes
 // nothing.
 void adviseLargeBuffer(void* data, std::size_t bytes) {
-    constexpr std::size_t kHuge = kHugePageBytes;
-    if (data == nullptr || bytes < 2 * kHuge) return;
-    std::uintptr_t begin = (reinterpret_cast<std::uintptr_t>(data) + kHuge - 1) & ~(kHuge - 1);
-    std::uintptr_t end = (reinterpret_cast<std::uintptr_t>(data) + bytes) & ~(kHuge - 1);
+    if (data == nullptr || bytes < 2 * kHugePageBytes) return;
+    std::uintptr_t begin = (reinterpret_cast<std::uintptr_t>(data) + kHugePageBytes - 1) & ~(kHugePageBytes - 1);
+    std::uintptr_t end = (reinterpret_cast<std::uintptr_t>(data) + bytes) & ~(kHugePageBytes - 1);
     if (end > begin) madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
 }
 
