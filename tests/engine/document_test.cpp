@@ -280,8 +280,18 @@ TEST(StyleDocument, VariableValues) {
         {"<var name=\"Strength\" type=\"float\">7</var>", kStrength, value(1.0f)},    // clampMax
         {"<var name=\"Strength\" type=\"float\">-3</var>", kStrength, value(0.0f)},   // clampMin
         {"<var name=\"Loose\" type=\"float\">7</var>", kLoose, value(7.0f)},          // no clampMax
-        {"<var name=\"Loose\" type=\"float\">abc</var>", kLoose, value(0.0f)},        // no number: 0
-        {"<var name=\"Loose\" type=\"float\">2.5e1x</var>", kLoose, value(25.0f)},
+        // A text that is not one whole number keeps the value, as nan does.
+        {"<var name=\"Loose\" type=\"float\">abc</var>", kLoose, value(0.5f)},
+        {"<var name=\"Loose\" type=\"float\"></var>", kLoose, value(0.5f)},
+        {"<var name=\"Loose\" type=\"float\">  </var>", kLoose, value(0.5f)},
+        {"<var name=\"Loose\" type=\"float\">1,5</var>", kLoose, value(0.5f)},
+        {"<var name=\"Loose\" type=\"float\">2.5e1x</var>", kLoose, value(0.5f)},
+        {"<var name=\"Loose\" type=\"float\">0.25 0.75</var>", kLoose, value(0.5f)},
+        {"<var name=\"Loose\" type=\"float\">2.5e1</var>", kLoose, value(25.0f)},
+        {"<var name=\"Loose\" type=\"float\">0.125000</var>", kLoose, value(0.125f)},
+        {"<var name=\"Loose\" type=\"float\">+3</var>", kLoose, value(3.0f)},
+        {"<var name=\"Loose\" type=\"float\">0.250000  \r\n</var>", kLoose, value(0.25f)},
+        {"<var name=\"Strength\" type=\"float\">abc</var>", kStrength, value(0.5f)},  // not clamped to 0
         {"<var name=\"Loose\" type=\"float\">nan</var>", kLoose, value(0.5f)},        // kept
         {"<var name=\"Loose\" type=\"float\">-inf</var>", kLoose, value(0.5f)},
         {"<var name=\"Loose\" type=\"float\">1e999</var>", kLoose, value(0.5f)},
@@ -311,6 +321,11 @@ TEST(StyleDocument, VariableValues) {
          [](ImageModVariable& x) { EXPECT_EQ(x.color.r, 10.0f); EXPECT_EQ(x.color.a, 40.0f); }},
         {"<var name=\"Tint\" type=\"color\">1 nan 3</var>", kTint,
          [](ImageModVariable& x) { EXPECT_EQ(x.color.r, 10.0f); }},
+        {"<var name=\"Tint\" type=\"color\">1 abc 3</var>", kTint,
+         [](ImageModVariable& x) { EXPECT_EQ(x.color.r, 10.0f); EXPECT_EQ(x.color.g, 20.0f); }},
+        {"<var name=\"Curve\" type=\"curve\">0 0 0.5 x 1 1</var>", kCurve, points(3)},
+        {"<var name=\"Hue\" type=\"curve\" hueOffset=\"3,5\">0 0 1 1</var>", kHue,
+         [](ImageModVariable& x) { EXPECT_EQ(x.curve.hueOffset, 180.0f); }},
         {"<var name=\"Tint\" type=\"color\">1 2 3 nan</var>", kTint,  // the fourth is ignored
          [](ImageModVariable& x) { EXPECT_EQ(x.color.r, 1.0f); }},
         {"<var name=\"Curve\" type=\"curve\">0.2 0.3</var>", kCurve, points(3)},  // one pair: default
