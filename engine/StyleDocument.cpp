@@ -318,6 +318,7 @@ void resetDocument(XmlNode& document) {
 
 struct ReadBudget {
     int mods = 0;
+    long long cost = 0;  // of the mods built at the top level, the ones a render runs
 };
 
 int countMods(const ImageMod& mod) {
@@ -498,6 +499,11 @@ bool readMods(GrowArray<ImageMod*>& output, const XmlNode& element,
                     readVariable(*mod, part);
             }
             output.push(mod);
+            // The cost depends on the values just read (a blur's reach).
+            if (nesting == 0) {
+                budget.cost += styleCostOf(*mod);
+                if (budget.cost > kMaxStyleCost) return false;
+            }
         } else if (child.tag.equals(submodTag)) {
             if (nesting + 1 > kMaxStyleNesting || budget.mods + 1 > kMaxStyleMods) return false;
             GrowArray<ImageMod*> inner;
@@ -572,6 +578,29 @@ int createTemporaryBeside(const GrowString& path, GrowString& temporaryPath) {
 }  // namespace
 
 // -------------------------------------------------------------------------------------------------
+
+long long styleCostOf(const ImageMod& mod) {
+    const ImageModCompound* compound =
+        mod.getModKind() == kModCompound ? dynamic_cast<const ImageModCompound*>(&mod) : nullptr;
+    if (compound != nullptr) {
+        long long cost = kStyleCostCompound;
+        for (int i = 0; i < compound->subMods.numThings && cost <= kMaxStyleCost; i++)
+            if (compound->subMods.theArray[i] != nullptr) cost += styleCostOf(*compound->subMods.theArray[i]);
+        return cost;
+    }
+    long long cost = mod.getModKind() == kModLook ? kStyleCostLook : kStyleCostAdjustment;
+    const int side = kStyleCostReferenceSide;
+    const int margin = mod.getTileMargin(side, side, 1.0f);
+    if (margin > 0) cost += margin;
+    return cost;
+}
+
+long long styleCostOf(const GrowArray<ImageMod*>& mods) {
+    long long cost = 0;
+    for (int i = 0; i < mods.numThings && cost <= kMaxStyleCost; i++)
+        if (mods.theArray[i] != nullptr) cost += styleCostOf(*mods.theArray[i]);
+    return cost;
+}
 
 void writeModXml(const ImageMod& mod, XmlNode& parent) {
     if (mod.getModKind() == kModCompound) {

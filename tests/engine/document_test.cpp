@@ -564,7 +564,8 @@ TEST(StyleDocument, CompoundNestingThroughPrototypesIsBounded) {
 TEST(StyleDocument, DoublingSubmodChainsAreBounded) {
     Catalogue catalogue;
     // Level i holds two clones of level i - 1: 2^n mods from a few hundred bytes.
-    for (int levels : {6, 40}) {
+    // Four levels (4 x 8 mods and their compounds) are inside the cost budget.
+    for (int levels : {4, 40}) {
         SCOPED_TRACE(levels);
         std::string text = "<filter version=\"3\"><submod name=\"D0\"><mod name=\"Set\"></mod></submod>";
         for (int i = 1; i < levels; i++) {
@@ -578,7 +579,7 @@ TEST(StyleDocument, DoublingSubmodChainsAreBounded) {
         readText(text, catalogue, result);
         double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         EXPECT_LT(seconds, 10.0);
-        if (levels == 6) {
+        if (levels == 4) {
             ASSERT_TRUE(result.ok);
             EXPECT_EQ(result.mods.numThings, 4);
         } else {
@@ -586,6 +587,50 @@ TEST(StyleDocument, DoublingSubmodChainsAreBounded) {
             EXPECT_EQ(result.mods.numThings, 0);
         }
     }
+}
+
+// The cost budget: many mods, or a few whose margins reach far, are refused though they are inside
+// every count limit; a compound's clones cost their sub-mods each time.
+TEST(StyleDocument, DocumentsOverTheCostBudgetAreRefused) {
+    GrowArray<ImageMod*> prototypes;
+    prototypes.push(new ImageMod("X", ""));
+    prototypes.push(new testmods::MarginMod(0, "Margin"));
+    const long long plain = kStyleCostAdjustment;
+    auto mods = [](const char* element, long long count) {
+        std::string text;
+        for (long long i = 0; i < count; i++) text += element;
+        return text;
+    };
+    const std::string margin = "<mod name=\"Margin\"><var name=\"Margin\" type=\"float\">100</var></mod>";
+    const std::string compound = "<submod name=\"S\"><mod name=\"X\"></mod><mod name=\"X\"></mod></submod>";
+    struct Case {
+        std::string body;
+        bool ok;
+    };
+    const Case cases[] = {
+        {mods("<mod name=\"X\"></mod>", kMaxStyleCost / plain), true},
+        {mods("<mod name=\"X\"></mod>", kMaxStyleCost / plain + 1), false},
+        {mods(margin.c_str(), kMaxStyleCost / (plain + 100)), true},
+        {mods(margin.c_str(), kMaxStyleCost / (plain + 100) + 1), false},
+        // Each clone of S costs its blend and two X.
+        {compound + mods("<mod name=\"S\"></mod>", kMaxStyleCost / (kStyleCostCompound + 2 * plain)), true},
+        {compound + mods("<mod name=\"S\"></mod>", kMaxStyleCost / (kStyleCostCompound + 2 * plain) + 1), false},
+        // A margin no picture could need is bounded like any other.
+        {"<mod name=\"Margin\"><var name=\"Margin\" type=\"float\">1e9</var></mod>", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.body.substr(0, 120));
+        XmlNode document;
+        const std::string text = "<filter version=\"3\">" + c.body + "</filter>";
+        ASSERT_TRUE(readXmlText(text.data(), text.size(), document));
+        GrowArray<ImageMod*> output, registry;
+        EXPECT_EQ(readModsXml(output, document.children.theArray[0], registry, prototypes), c.ok);
+        if (c.ok) EXPECT_LE(styleCostOf(output), kMaxStyleCost);
+        else EXPECT_EQ(output.numThings, 0);
+        deleteModList(output);
+        deleteModList(registry);
+    }
+    deleteModList(prototypes);
 }
 
 TEST(StyleDocument, TooManyElementsOrBytes) {
