@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cfloat>
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <cstdio>
@@ -590,8 +591,10 @@ long long styleCostOf(const ImageMod& mod) {
     }
     long long cost = mod.getModKind() == kModLook ? kStyleCostLook : kStyleCostAdjustment;
     const int side = kStyleCostReferenceSide;
-    const int margin = mod.getTileMargin(side, side, 1.0f);
-    if (margin > 0) cost += margin;
+    const long long margin = std::min(side, std::max(0, mod.getTileMargin(side, side, 1.0f)));
+    // The context every tile reads, and what a kernel of that reach may read per pixel: some
+    // 4 m^2 pixels, a point per 32 of them.
+    cost += margin + margin * margin / kStyleCostTouchedPerPoint;
     return cost;
 }
 

@@ -34,18 +34,21 @@ constexpr int kMaxStyleCurvePoints = 256;        // control points of one curve
 
 // The cost budget of a style: what its mods ask of a render, counted in points. Every mod costs
 // the points of its kind (a look runs several steps per pixel); a neighbourhood step adds its
-// tile margin at a reference picture of kStyleCostReferenceSide pixels square, so that both the
-// work per pixel and the context every tile reads along the chain are bounded. A compound costs
-// its blend plus its sub-mods.
+// tile margin m at a reference picture of kStyleCostReferenceSide pixels square (the context
+// every tile reads along the chain) and m * m / 8 for the pixels a kernel of that reach may read
+// per pixel, so that both the work per pixel and the margins are bounded. A compound costs its
+// blend plus its sub-mods.
 // Measured on one thread over 1200 x 900 pixels (bench_mod_costs): the adjustments take 1-66 ms
-// (39 at most without a margin), the borders 1-3 ms, the looks 33-212 ms, so one point is about
-// 5 ms there. The default styles cost 32-81 points (Film Mix, Matte + Instant, the most; Dariz
-// 56, its radial blur's margin 16); the limit is over twelve times the costliest of them: some 25
-// looks, 128 adjustments or 18 Dariz.
+// (39 at most without a margin; a circular blur at full strength 442), the borders 1-3 ms, the
+// looks 33-212 ms, so one point is about 5 ms there. The default styles cost 32-88 points (Dariz
+// the most, its radial blur's margin 16; Film Mix, Matte + Instant, 81); the limit is eleven times
+// the costliest of them: some 25 looks, 128 adjustments, 11 Dariz or 9 circular blurs at full
+// strength.
 constexpr int kStyleCostReferenceSide = 1200;
-constexpr int kStyleCostAdjustment = 8;    // an adjustment or a border
-constexpr int kStyleCostLook = 40;         // a camera look
-constexpr int kStyleCostCompound = 8;      // a compound's own blend, besides its sub-mods
+constexpr int kStyleCostAdjustment = 8;          // an adjustment or a border
+constexpr int kStyleCostLook = 40;               // a camera look
+constexpr int kStyleCostCompound = 8;            // a compound's own blend, besides its sub-mods
+constexpr long long kStyleCostTouchedPerPoint = 8;  // margin * margin per point
 constexpr long long kMaxStyleCost = 1024;  // points of the whole style
 
 // Appends the elements of one mod to the parent: for a compound a "submod" element with its

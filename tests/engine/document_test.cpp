@@ -601,7 +601,8 @@ TEST(StyleDocument, DocumentsOverTheCostBudgetAreRefused) {
         for (long long i = 0; i < count; i++) text += element;
         return text;
     };
-    const std::string margin = "<mod name=\"Margin\"><var name=\"Margin\" type=\"float\">100</var></mod>";
+    const std::string margin = "<mod name=\"Margin\"><var name=\"Margin\" type=\"float\">40</var></mod>";
+    const long long marginCost = plain + 40 + 40 * 40 / kStyleCostTouchedPerPoint;
     const std::string compound = "<submod name=\"S\"><mod name=\"X\"></mod><mod name=\"X\"></mod></submod>";
     struct Case {
         std::string body;
@@ -610,8 +611,8 @@ TEST(StyleDocument, DocumentsOverTheCostBudgetAreRefused) {
     const Case cases[] = {
         {mods("<mod name=\"X\"></mod>", kMaxStyleCost / plain), true},
         {mods("<mod name=\"X\"></mod>", kMaxStyleCost / plain + 1), false},
-        {mods(margin.c_str(), kMaxStyleCost / (plain + 100)), true},
-        {mods(margin.c_str(), kMaxStyleCost / (plain + 100) + 1), false},
+        {mods(margin.c_str(), kMaxStyleCost / marginCost), true},
+        {mods(margin.c_str(), kMaxStyleCost / marginCost + 1), false},
         // Each clone of S costs its blend and two X.
         {compound + mods("<mod name=\"S\"></mod>", kMaxStyleCost / (kStyleCostCompound + 2 * plain)), true},
         {compound + mods("<mod name=\"S\"></mod>", kMaxStyleCost / (kStyleCostCompound + 2 * plain) + 1), false},
