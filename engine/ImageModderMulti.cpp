@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <climits>
 #include <cmath>
 #include <system_error>
 
@@ -61,6 +62,13 @@ TileShape renderTileShape(int width, int tileSize, int margin) {
     if (margin != 0 || width <= tileSize) return TileShape{tileSize, tileSize};
     const long long pixels = static_cast<long long>(tileSize) * tileSize;
     return TileShape{width, static_cast<int>(std::max(1LL, (pixels + width - 1) / width))};
+}
+
+int marginTileEdge(int width, int height, int tileSize, int margin, int threads) {
+    if (margin <= 0 || 4LL * margin <= tileSize) return tileSize;
+    const double perTile = static_cast<double>(width) * height / (2.0 * std::max(threads, 1));
+    const long long cap = std::max<long long>(tileSize, static_cast<long long>(std::sqrt(perTile)));
+    return static_cast<int>(std::min(cap, 4LL * margin));
 }
 
 int chainTileMargin(const GrowArray<ImageMod*>& list, int width, int height, float pixelScale) {
@@ -223,7 +231,11 @@ void ImageModderMulti::renderTiles(FlexImage<unsigned char>* picture) {
     }
     renderMargin = static_cast<int>(margin);
 
-    const TileShape shape = renderTileShape(W, tileSize, renderMargin);
+    TileShape shape = renderTileShape(W, tileSize, renderMargin);
+    if (renderMargin > 0) {
+        const int edge = marginTileEdge(W, H, tileSize, renderMargin, tilePoolThreads());
+        shape = TileShape{edge, edge};
+    }
     sourceGrid.setup(picture, shape, renderMargin, picture == source ? startPicture : nullptr);
     if (stageToCache != -1) stageStoreGrid.setup(stageImage, shape, renderMargin);
     if (cachedStage != -1) stageReadGrid.setup(stageImage, shape, renderMargin);
@@ -261,15 +273,15 @@ void ImageModderMulti::runPass() {
 }
 
 // A chain whose margins add up to a large part of the picture gives few tiles, or one, and so
-// runs on few threads, however many it has. Such a chain is cut into passes whose margins stay
-// small against the picture (at least two tiles per thread where the chain allows it), each run
-// over the whole picture with the float picture between them: every pixel of a pass's result is
+// runs on few threads, however many it has, and each tile reads many times the pixels it writes.
+// Such a chain is cut into passes whose margins stay small against the picture (tiles of four
+// times the margin, at least two per thread, where the chain allows it), each run over the whole
+// picture with the float picture between them: every pixel of a pass's result is
 // computed with the full context of that pass's mods, as the tiled render computes every pixel,
 // so the bytes are those of the render in one pass.
 bool ImageModderMulti::renderInPasses(FlexImage<unsigned char>* picture) {
     const int threads = tilePoolThreads();
-    if (picture == nullptr || picture->data == nullptr || threads < 2 || sourceGrid.cellCount() >= threads)
-        return false;
+    if (picture == nullptr || picture->data == nullptr || threads < 2) return false;
     const int W = picture->width, H = picture->height;
     const long long limit = std::max(W, H);
     const int n = mods.numThings;
@@ -283,9 +295,9 @@ bool ImageModderMulti::renderInPasses(FlexImage<unsigned char>* picture) {
         if (m > 0) withMargin++;
     }
     if (withMargin < 2) return false;
-    // A pass of margin m cuts tiles of 4m (or tileSize) and so about W x H / (4m)^2 of them.
+    // Up to this margin one pass cuts tiles of 4m and still has two of them per thread.
     const long long target = std::max<long long>(
-        largest, static_cast<long long>(std::sqrt(static_cast<double>(W) * H / (32.0 * threads))));
+        largest, marginTileEdge(W, H, tileSize, static_cast<int>(std::min<long long>(limit, INT_MAX / 8)), threads) / 4);
     GrowArray<int> passEnds;
     long long sum = 0;
     for (int k = 0; k < n; k++) {
@@ -318,7 +330,7 @@ bool ImageModderMulti::renderInPasses(FlexImage<unsigned char>* picture) {
             passMargin = std::min(limit, passMargin + margins[k]);
         }
         const int m = static_cast<int>(passMargin);
-        const int edge = static_cast<int>(std::min<long long>(limit, std::max<long long>(tileSize, 4LL * m)));
+        const int edge = marginTileEdge(W, H, tileSize, m, threads);
         const TileShape shape{edge, edge};
         const bool firstPass = p == 0, lastPass = p == passEnds.numThings - 1;
         renderMargin = m;

@@ -123,6 +123,11 @@ void flattenMods(const GrowArray<ImageMod*>& list, GrowArray<ImageMod*>& output)
 // tiles of tileSize.
 TileShape renderTileShape(int width, int tileSize, int margin);
 
+// The square tile edge of a render (or pass) with that margin on that many threads: tileSize, or
+// for a margin over a quarter of it four times the margin (a tile then reads at most 2.25 times
+// the pixels it writes), but no larger than the edge that still cuts two tiles per thread.
+int marginTileEdge(int width, int height, int tileSize, int margin, int threads);
+
 // The tile margin a render of the list over a width x height picture of the given pixel scale
 // uses (no stage): the sum of its flattened mods' margins, at most the picture's larger side.
 int chainTileMargin(const GrowArray<ImageMod*>& list, int width, int height, float pixelScale);
