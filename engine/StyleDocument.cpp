@@ -15,6 +15,7 @@
 #include <cstring>
 #include <string>
 #include <unordered_map>
+#include <utility>
 
 #include "engine/Curve.h"
 #include "engine/ImageModCompound.h"
@@ -428,9 +429,28 @@ void readVariable(ImageMod& mod, const XmlNode& element) {
 
 // The free attributes of one mod being read, by name: the first of each name, as
 // ImageMod::findAttribute finds it, without a search through the list per "attr" element.
+// Makes room for capacity strings at once, moving the ones held (their storage changes hands, no
+// characters are copied), so that pushing many does not copy every string at each doubling.
+void reserveStrings(GrowArray<GrowString>& array, int capacity) {
+    if (capacity <= array.maxThings) return;
+    GrowString* bigger = new GrowString[capacity];
+    for (int i = 0; i < array.numThings; i++) {
+        std::swap(bigger[i].chars.theArray, array.theArray[i].chars.theArray);
+        std::swap(bigger[i].chars.numThings, array.theArray[i].chars.numThings);
+        std::swap(bigger[i].chars.maxThings, array.theArray[i].chars.maxThings);
+    }
+    delete[] array.theArray;
+    array.theArray = bigger;
+    array.maxThings = capacity;
+}
+
 class AttributeIndex {
 public:
-    explicit AttributeIndex(const ImageMod& mod) {
+    // attrElements: how many "attr" elements are to be read into the mod.
+    AttributeIndex(ImageMod& mod, int attrElements) {
+        reserveStrings(mod.attrNames, mod.attrNames.numThings + attrElements);
+        reserveStrings(mod.attrValues, mod.attrValues.numThings + attrElements);
+        index_.reserve(static_cast<std::size_t>(mod.attrNames.numThings + attrElements));
         for (int i = 0; i < mod.attrNames.numThings; i++) {
             const GrowString& name = mod.attrNames.theArray[i];
             index_.emplace(std::string(name.c_str(), static_cast<std::size_t>(name.length())), i);
@@ -491,7 +511,10 @@ bool readMods(GrowArray<ImageMod*>& output, const XmlNode& element,
             budget.mods += countMods(*mod);
             mod->enabled = enabled;
             mod->version = version;
-            AttributeIndex attributes(*mod);
+            int attrElements = 0;
+            for (int k = 0; k < child.children.numThings; k++)
+                if (child.children.theArray[k].tag.equals(attrTag)) attrElements++;
+            AttributeIndex attributes(*mod, attrElements);
             for (int k = 0; k < child.children.numThings; k++) {
                 const XmlNode& part = child.children.theArray[k];
                 if (part.tag.equals(attrTag))
