@@ -87,8 +87,7 @@ PVWorldManager::PVWorldManager(int width, int height, float scale) : WorldManage
     bool setInstalled = version >= kStyleSetVersion;
     if (!setInstalled) {
         // First start, or the shipped set changed: the defaults are installed again.
-        int copied = restoreDefaultStyles();
-        setInstalled = copied > 0;
+        setInstalled = restoreDefaultStyles();
         if (lastStyleName.length() == 0) {
             systemFunctions().showAlert(
                 "Welcome to Vavivazir 2!",

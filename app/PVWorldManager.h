@@ -92,8 +92,9 @@ public:
     // documentsDirectory + "User Styles/".
     GrowString styleFolder() const;
     // Copies every ".pvf" of the resources' "Default Styles/" into the style folder (replacing
-    // files of the same names), then reloads. Returns how many were copied.
-    int restoreDefaultStyles();
+    // files of the same names), then reloads. True when there were default styles and every one
+    // is in place; otherwise an alert says what failed.
+    bool restoreDefaultStyles();
     void reloadStyles();
     void selectStyleByName(const GrowString& name);
     // The hook of the URL scheme: "vavivazir://...?url=ADDRESS" asks to download ADDRESS.
@@ -107,6 +108,10 @@ public:
     // Moves the ".pvf" files of the documents folder into the style folder under free names, then
     // opens the chooser in chooserMode (-1 keeps its mode).
     void importSharedFiles(int chooserMode);
+    // Imports one style file handed to the program (command line, dropped file): checked as a
+    // download is, copied into the documents folder under a free name, then importSharedFiles(-1).
+    // A refused or failed file gives the alert "Import Failed" with the reason. True when imported.
+    bool importStyleFile(const GrowString& path);
     // Writes the current chain as the style file "<name>.pvf" (replacing a style of that name,
     // atomically), reloads and selects it. An unacceptable name (empty, ".", "..", holding '/')
     // writes nothing; a failed write shows an alert and keeps the old file. True when written.

@@ -1,7 +1,9 @@
 // The style library on disk: the styles of "User Styles/" in the documents folder, the defaults
 // shipped in the resources, downloads, rename, delete, import and saving of styles.
 #include <strings.h>
+#include <sys/stat.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -57,6 +59,72 @@ GrowString freeStyleFileName(const GrowString& folder, const GrowString& fileNam
     return GrowString();
 }
 
+// Why a file could not be written or moved, from errno, as a clause for the user.
+GrowString fileFailureReason(int error, const GrowString& folder) {
+    switch (error) {
+    case EROFS:
+    case EACCES:
+    case EPERM: return quoted("the folder ", folder, " cannot be written to");
+    case ENAMETOOLONG: return GrowString("its name is too long for the folder");
+    case ENOSPC:
+    case EDQUOT: return GrowString("there is not enough free space");
+    case 0: return GrowString("the file could not be written");
+    default: return GrowString(std::strerror(error));
+    }
+}
+
+void showImportFailed(const GrowString& fileName, const GrowString& reason, const char* after) {
+    GrowString message = quoted("The style file ", fileName, " was not imported: ");
+    message.append(reason);
+    message.append(after);
+    systemFunctions().showAlert("Import Failed", message);
+}
+
+// Files of the documents folder that were not imported, told in one alert.
+struct ImportRefusals {
+    GrowArray<GrowString> names;
+    GrowArray<GrowString> reasons;
+
+    void add(const GrowString& name, const GrowString& reason) {
+        names.push(name);
+        reasons.push(reason);
+    }
+    void show() const {
+        if (names.numThings == 1) {
+            showImportFailed(names.theArray[0], reasons.theArray[0], ". It was left in the documents folder.");
+            return;
+        }
+        if (names.numThings == 0) return;
+        GrowString message("These style files were not imported and were left in the documents folder:");
+        for (int i = 0; i < names.numThings; i++) {
+            message.append(i == 0 ? "\n" : ";\n");
+            message.append(quoted("", names.theArray[i], ": "));
+            message.append(reasons.theArray[i]);
+        }
+        message.append(".");
+        systemFunctions().showAlert("Import Failed", message);
+    }
+};
+
+// The files of the documents folder already refused in this run, with their size and time, so
+// that opening the chooser again does not repeat the alert for a file nobody changed.
+GrowArray<GrowString> refusedImports;
+
+bool refusedBefore(const GrowString& path) {
+    struct stat info;
+    char key[96];
+    if (lstat(path.c_str(), &info) == 0)
+        std::snprintf(key, sizeof key, "|%lld|%lld.%09ld", (long long)info.st_size, (long long)info.st_mtim.tv_sec,
+                      info.st_mtim.tv_nsec);
+    else
+        std::snprintf(key, sizeof key, "|gone");
+    GrowString entry = GrowString::concat(path, key);
+    for (int i = 0; i < refusedImports.numThings; i++)
+        if (refusedImports.theArray[i].equals(entry)) return true;
+    refusedImports.push(entry);
+    return false;
+}
+
 }  // namespace
 
 GrowString styleNameOfFile(const GrowString& fileName) {
@@ -99,25 +167,44 @@ GrowString PVWorldManager::styleFolder() const {
     return folder;
 }
 
-int PVWorldManager::restoreDefaultStyles() {
+bool PVWorldManager::restoreDefaultStyles() {
     GrowString defaults;
     bundleResourceDirectory(defaults);
     defaults.append("Default Styles/");
     GrowString folder = styleFolder();
     GrowArray<GrowString> names;
     listDirectory(defaults, names);
-    int copied = 0;
+    int copied = 0, failed = 0, lastError = 0;
     for (int i = 0; i < names.numThings; i++) {
         const GrowString& name = names.theArray[i];
         if (!hasStyleExtension(name)) continue;
         GrowString target = GrowString::concat(folder, name);
-        if (copyFile(GrowString::concat(defaults, name), target))
+        errno = 0;
+        if (copyFile(GrowString::concat(defaults, name), target)) {
             copied++;
-        else
+        } else {
+            lastError = errno;
+            failed++;
             std::printf("failed to copy file %s\n", target.c_str());
+        }
     }
     reloadStyles();
-    return copied;
+    // The set counts as installed only when every file is in place; the caller then records it,
+    // and otherwise the next start copies the set again.
+    if (copied > 0 && failed == 0) return true;
+    GrowString message;
+    if (copied + failed == 0) {
+        message = quoted("The default styles could not be found in ", defaults, ".");
+    } else {
+        char counts[96];
+        std::snprintf(counts, sizeof counts, "%d of the %d default styles could not be copied into ", failed,
+                      copied + failed);
+        message = quoted(counts, folder, " (");
+        message.append(fileFailureReason(lastError, folder));
+        message.append("). They will be installed again at the next start.");
+    }
+    systemFunctions().showAlert("Default Styles Not Installed", message);
+    return false;
 }
 
 void PVWorldManager::reloadStyles() {
@@ -307,12 +394,22 @@ void PVWorldManager::importSharedFiles(int chooserMode) {
     GrowArray<GrowString> names;
     if (!listDirectory(documents, names))
         std::printf("Error reading contents of documents directory: %s\n", documents.c_str());
+    GrowArray<ImageMod*> registry;
+    prototypeRegistry(registry);
     GrowArray<GrowString> files;
+    ImportRefusals refusals;
     for (int i = 0; i < names.numThings; i++) {
-        // Regular files only: a folder or a link named like a style is left alone.
-        if (hasStyleExtension(names.theArray[i]) &&
-            isRegularFile(GrowString::concat(documents, names.theArray[i])))
+        if (!hasStyleExtension(names.theArray[i])) continue;
+        // Checked as a download is: a plain file (no folder, link or FIFO) holding a style. A
+        // refused file stays where it is, and the user is told why once.
+        GrowString path = GrowString::concat(documents, names.theArray[i]);
+        StyleDocumentCheck check = checkStyleFile(path, registry, false);
+        if (check == StyleDocumentCheck::Usable) {
             files.push(names.theArray[i]);
+            continue;
+        }
+        std::printf("not importing %s: %s\n", path.c_str(), styleDocumentProblem(check));
+        if (!refusedBefore(path)) refusals.add(names.theArray[i], GrowString(styleDocumentProblem(check)));
     }
     if (files.numThings > 0) {
         std::printf("there are %i files being imported now\n", files.numThings);
@@ -324,13 +421,63 @@ void PVWorldManager::importSharedFiles(int chooserMode) {
             GrowString name = freeStyleFileName(folder, files.theArray[i]);
             GrowString target = GrowString::concat(folder, name);
             std::printf("   itunes file %s going to\n        %s\n", source.c_str(), target.c_str());
-            if (name.length() == 0 || !moveFile(source, target))
+            errno = 0;
+            if (name.length() == 0 || !moveFile(source, target)) {
+                int error = name.length() == 0 ? EEXIST : errno;
                 std::printf("could not import %s\n", source.c_str());
+                if (!refusedBefore(source))
+                    refusals.add(files.theArray[i], error == EEXIST
+                                                        ? GrowString("no free name is left for it in the style folder")
+                                                        : fileFailureReason(error, folder));
+            }
         }
         reloadStyles();
     }
+    refusals.show();
     if (chooserMode != -1 && filterPreviewPage) filterPreviewPage->setMode(chooserMode);
     transitionState = 8;
+}
+
+bool PVWorldManager::importStyleFile(const GrowString& path) {
+    GrowString fileName = fileNameOf(path);
+    GrowArray<ImageMod*> registry;
+    prototypeRegistry(registry);
+    GrowArray<char> bytes;
+    // Named by the user: a link is followed, but what it leads to is checked like any file.
+    errno = 0;
+    StyleDocumentCheck check = checkStyleFile(path, registry, true, &bytes);
+    if (check != StyleDocumentCheck::Usable) {
+        GrowString reason(styleDocumentProblem(check));
+        if (check == StyleDocumentCheck::Unreadable && errno != 0) {
+            reason.append(" (");
+            reason.append(std::strerror(errno));
+            reason.append(")");
+        }
+        std::printf("not importing %s: %s\n", path.c_str(), reason.c_str());
+        showImportFailed(fileName, reason, ".");
+        return false;
+    }
+    GrowString documents;
+    documentsDirectory(documents);
+    errno = 0;
+    bool ok = createDirectoryForPath(documents);
+    GrowString name = ok ? freeStyleFileName(documents, fileName) : GrowString();
+    if (ok && name.length() == 0) {
+        errno = EEXIST;
+        ok = false;
+    }
+    ok = ok && writeFileAtomically(GrowString::concat(documents, name), bytes.theArray, bytes.numThings);
+    if (!ok) {
+        int error = errno;
+        std::printf("could not import %s into %s\n", path.c_str(), documents.c_str());
+        showImportFailed(fileName,
+                         error == EEXIST ? GrowString("no free name is left for it in the documents folder")
+                                         : fileFailureReason(error, documents),
+                         ".");
+        return false;
+    }
+    importSharedFiles(-1);
+    return true;
 }
 
 bool PVWorldManager::saveCurrentStyle(const GrowString& name) {

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <climits>
+#include <cmath>
 #include <system_error>
 
 #include "engine/ImageModCompound.h"
@@ -60,6 +62,13 @@ TileShape renderTileShape(int width, int tileSize, int margin) {
     if (margin != 0 || width <= tileSize) return TileShape{tileSize, tileSize};
     const long long pixels = static_cast<long long>(tileSize) * tileSize;
     return TileShape{width, static_cast<int>(std::max(1LL, (pixels + width - 1) / width))};
+}
+
+int marginTileEdge(int width, int height, int tileSize, int margin, int threads) {
+    if (margin <= 0 || 4LL * margin <= tileSize) return tileSize;
+    const double perTile = static_cast<double>(width) * height / (2.0 * std::max(threads, 1));
+    const long long cap = std::max<long long>(tileSize, static_cast<long long>(std::sqrt(perTile)));
+    return static_cast<int>(std::min(cap, 4LL * margin));
 }
 
 int chainTileMargin(const GrowArray<ImageMod*>& list, int width, int height, float pixelScale) {
@@ -222,7 +231,11 @@ void ImageModderMulti::renderTiles(FlexImage<unsigned char>* picture) {
     }
     renderMargin = static_cast<int>(margin);
 
-    const TileShape shape = renderTileShape(W, tileSize, renderMargin);
+    TileShape shape = renderTileShape(W, tileSize, renderMargin);
+    if (renderMargin > 0) {
+        const int edge = marginTileEdge(W, H, tileSize, renderMargin, tilePoolThreads());
+        shape = TileShape{edge, edge};
+    }
     sourceGrid.setup(picture, shape, renderMargin, picture == source ? startPicture : nullptr);
     if (stageToCache != -1) stageStoreGrid.setup(stageImage, shape, renderMargin);
     if (cachedStage != -1) stageReadGrid.setup(stageImage, shape, renderMargin);
@@ -232,12 +245,15 @@ void ImageModderMulti::renderTiles(FlexImage<unsigned char>* picture) {
         claimOrder = SpreadOrder(sourceGrid.cellCount(), static_cast<std::size_t>(W) * picture->channels *
                                                              static_cast<std::size_t>(sourceGrid.tileHeight));
 
-    std::mutex gridMutex;
-    tileMutex = &gridMutex;
-    parallelFor(sourceGrid.cellCount(), tileJob, this, priority > 0.7f);
-    tileMutex = nullptr;
-
-    sourceGrid.flushFinished();
+    if (cachedStage != -1 || stageToCache != -1 || !renderInPasses(picture)) {
+        renderPasses = 1;
+        readGrid = cachedStage != -1 ? &stageReadGrid : &sourceGrid;
+        writeGrid = &sourceGrid;
+        passFirst = 0;
+        passEnd = mods.numThings;
+        runPass();
+        sourceGrid.flushFinished();
+    }
     if (!cacheStages) sourceGrid.clear();
 
     LXThreadLockHolder hold(*stateLock);
@@ -249,6 +265,92 @@ void ImageModderMulti::renderTiles(FlexImage<unsigned char>* picture) {
     cancel = false;
 }
 
+void ImageModderMulti::runPass() {
+    std::mutex gridMutex;
+    tileMutex = &gridMutex;
+    parallelFor(readGrid->cellCount(), tileJob, this, priority > 0.7f);
+    tileMutex = nullptr;
+}
+
+// A chain whose margins add up to a large part of the picture gives few tiles, or one, and so
+// runs on few threads, however many it has, and each tile reads many times the pixels it writes.
+// Such a chain is cut into passes whose margins stay small against the picture (tiles of four
+// times the margin, at least two per thread, where the chain allows it), each run over the whole
+// picture with the float picture between them: every pixel of a pass's result is
+// computed with the full context of that pass's mods, as the tiled render computes every pixel,
+// so the bytes are those of the render in one pass.
+bool ImageModderMulti::renderInPasses(FlexImage<unsigned char>* picture) {
+    const int threads = tilePoolThreads();
+    if (picture == nullptr || picture->data == nullptr || threads < 2) return false;
+    const int W = picture->width, H = picture->height;
+    const long long limit = std::max(W, H);
+    const int n = mods.numThings;
+    GrowArray<int> margins;
+    long long largest = 0;
+    int withMargin = 0;
+    for (int k = 0; k < n; k++) {
+        long long m = std::min<long long>(limit, std::max(0, mods[k]->getTileMargin(W, H, picture->pixelScale)));
+        margins.push(static_cast<int>(m));
+        largest = std::max(largest, m);
+        if (m > 0) withMargin++;
+    }
+    if (withMargin < 2) return false;
+    // Up to this margin one pass cuts tiles of 4m and still has two of them per thread.
+    const long long target = std::max<long long>(
+        largest, marginTileEdge(W, H, tileSize, static_cast<int>(std::min<long long>(limit, INT_MAX / 8)), threads) / 4);
+    GrowArray<int> passEnds;
+    long long sum = 0;
+    for (int k = 0; k < n; k++) {
+        if (sum > 0 && sum + margins[k] > target) {
+            passEnds.push(k);
+            sum = 0;
+        }
+        sum += margins[k];
+    }
+    passEnds.push(n);
+    if (passEnds.numThings < 2) return false;
+
+    FlexImage<float> between;
+    between.resize(W, H, 3);
+    if (between.data == nullptr) return false;
+    for (int k = 0; k < 4; k++) between.insets[k] = picture->insets[k];
+    between.pixelScale = picture->pixelScale;
+
+    const int wholeMargin = renderMargin;
+    int first = 0;
+    for (int p = 0; p < passEnds.numThings; p++) {
+        if (p > 0) {
+            LXThreadLockHolder hold(*stateLock);
+            if (cancel) break;
+        }
+        const int end = passEnds[p];
+        long long passMargin = 0;
+        for (int k = end - 1; k >= first; k--) {
+            marginsAfter[k] = static_cast<int>(passMargin);
+            passMargin = std::min(limit, passMargin + margins[k]);
+        }
+        const int m = static_cast<int>(passMargin);
+        const int edge = marginTileEdge(W, H, tileSize, m, threads);
+        const TileShape shape{edge, edge};
+        const bool firstPass = p == 0, lastPass = p == passEnds.numThings - 1;
+        renderMargin = m;
+        passGrid.setup(&between, shape, m);
+        if (firstPass || lastPass)
+            sourceGrid.setup(picture, shape, m, picture == source ? startPicture : nullptr);
+        readGrid = firstPass ? &sourceGrid : &passGrid;
+        writeGrid = lastPass ? &sourceGrid : &passGrid;
+        passFirst = first;
+        passEnd = end;
+        runPass();
+        writeGrid->flushFinished();
+        first = end;
+    }
+    renderPasses = passEnds.numThings;
+    renderMargin = wholeMargin;
+    passGrid.clear();
+    return true;
+}
+
 // The grids' bookkeeping (pool, taken flags, parked tiles) changes only under the tile mutex; the
 // pixel copies run outside it. That is safe because a tile stores only pixels that no untaken cell
 // reads (a cell counts as taken once its copy is complete), and the stores of different cells
@@ -256,8 +358,10 @@ void ImageModderMulti::renderTiles(FlexImage<unsigned char>* picture) {
 void ImageModderMulti::renderTile(int index) {
     TileContext context;
     FlexImage<float>* tile;
-    const bool fromStage = cachedStage != -1;
-    TileGrid& grid = fromStage ? stageReadGrid : sourceGrid;
+    // Tiles read from another picture than the one they are stored into are stored at once.
+    const bool elsewhere = readGrid != writeGrid;
+    TileGrid& grid = *readGrid;
+    TileGrid& target = *writeGrid;
     {
         std::lock_guard<std::mutex> hold(*tileMutex);
         tile = grid.newTile();
@@ -281,7 +385,7 @@ void ImageModderMulti::renderTile(int index) {
             cancelled = cancel;
         }
         if (cancelled) break;
-        if (k <= cachedStage) continue;
+        if (k <= cachedStage || k < passFirst || k >= passEnd) continue;
         ImageMod* mod = mods[k];
         // What this mod's result must hold: the written part grown by the later mods' margins.
         const int grow = k < marginsAfter.numThings ? marginsAfter[k] : renderMargin;
@@ -293,11 +397,11 @@ void ImageModderMulti::renderTile(int index) {
         if (k == stageToCache) stageStoreGrid.storeTile(index, tile);  // the stage is not read now
     }
 
-    if (fromStage) {
-        // The picture is not read in this render: store at once.
-        sourceGrid.storeTile(index, tile);
+    if (elsewhere) {
+        // The picture stored into is not read in this pass: store at once.
+        target.storeTile(index, tile);
         std::lock_guard<std::mutex> hold(*tileMutex);
-        TileGrid::recycleTile(stageReadGrid.pool, tile);
+        TileGrid::recycleTile(grid.pool, tile);
         return;
     }
     // A tile whose readers have all been taken is stored at once; any other waits, parked as the
@@ -305,35 +409,35 @@ void ImageModderMulti::renderTile(int index) {
     bool storeNow;
     {
         std::lock_guard<std::mutex> hold(*tileMutex);
-        storeNow = sourceGrid.readersTaken(index);
+        storeNow = target.readersTaken(index);
     }
     PackedTile* packed = nullptr;
     if (storeNow)
-        sourceGrid.storeTile(index, tile);
+        target.storeTile(index, tile);
     else
-        packed = sourceGrid.packTile(index, tile);
+        packed = target.packTile(index, tile);
     GrowArray<int> cells;
     GrowArray<FlexImage<float>*> finished;
     GrowArray<PackedTile*> finishedPacked;
     {
         std::lock_guard<std::mutex> hold(*tileMutex);
         if (storeNow || packed != nullptr) {
-            if (packed != nullptr) sourceGrid.holdPacked(index, packed);
-            TileGrid::recycleTile(sourceGrid.pool, tile);
+            if (packed != nullptr) target.holdPacked(index, packed);
+            TileGrid::recycleTile(target.pool, tile);
         } else {
-            sourceGrid.holdTile(index, tile);
+            target.holdTile(index, tile);
         }
-        sourceGrid.collectFinished(cells, finished);
-        sourceGrid.collectFinishedPacked(finishedPacked);
+        target.collectFinished(cells, finished);
+        target.collectFinishedPacked(finishedPacked);
     }
     for (int k = 0; k < finishedPacked.numThings; k++) {
-        sourceGrid.storePacked(finishedPacked[k]);
+        target.storePacked(finishedPacked[k]);
         delete finishedPacked[k];
     }
     if (cells.numThings == 0) return;
-    for (int k = 0; k < cells.numThings; k++) sourceGrid.storeTile(cells[k], finished[k]);
+    for (int k = 0; k < cells.numThings; k++) target.storeTile(cells[k], finished[k]);
     std::lock_guard<std::mutex> hold(*tileMutex);
-    for (int k = 0; k < finished.numThings; k++) TileGrid::recycleTile(sourceGrid.pool, finished[k]);
+    for (int k = 0; k < finished.numThings; k++) TileGrid::recycleTile(target.pool, finished[k]);
 }
 
 void ImageModderMulti::clearCache() {

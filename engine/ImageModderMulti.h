@@ -50,9 +50,20 @@ public:
     // The order the render's cells are taken in: spread for strips that read no context, which
     // neither read nor wait for one another; row by row otherwise, so parked tiles go soonest.
     SpreadOrder claimOrder;
-    // Per mod of the current render: the sum of the margins of the mods after it, by which each
-    // tile's needed part after that mod exceeds the part the tile writes back.
+    // Per mod of the current render: the sum of the margins of the mods after it (in its pass), by
+    // which each tile's needed part after that mod exceeds the part the tile writes back.
     GrowArray<int> marginsAfter;
+    // A render whose summed margin leaves fewer tiles than the tile pool has threads runs its mods
+    // in passes of smaller margins, each a tiled pass over the whole picture, with the float
+    // picture between passes in passImage (freed after the render). The tiles of the running pass
+    // come from readGrid and go to writeGrid (the same grid: stored once no reader is left), and
+    // it applies the mods [passFirst, passEnd).
+    TileGrid passGrid;
+    TileGrid* readGrid = nullptr;
+    TileGrid* writeGrid = nullptr;
+    int passFirst = 0;
+    int passEnd = 0;
+    int renderPasses = 0;  // passes of the last render (for tests)
 
     ImageModderMulti(bool cacheStages, bool threaded, int tileSize, float priority);
     // Waits for a running render to end and joins the worker, then frees clones, stage, lock,
@@ -90,6 +101,11 @@ public:
 
 private:
     void joinWorker();
+    // Runs the tiles of the pass set up in readGrid, writeGrid, passFirst and passEnd.
+    void runPass();
+    // The render in passes, when it applies (see passGrid); false, with the picture untouched,
+    // when it does not or the picture between passes cannot be allocated.
+    bool renderInPasses(FlexImage<unsigned char>* picture);
 
     std::thread worker;               // the last threaded request's worker (joined before the next)
     std::mutex workerMutex;           // guards worker: its start and its join may be on two threads
@@ -106,6 +122,11 @@ void flattenMods(const GrowArray<ImageMod*>& list, GrowArray<ImageMod*>& output)
 // write-back stream instead of hopping a picture row per tile row. Any other render uses square
 // tiles of tileSize.
 TileShape renderTileShape(int width, int tileSize, int margin);
+
+// The square tile edge of a render (or pass) with that margin on that many threads: tileSize, or
+// for a margin over a quarter of it four times the margin (a tile then reads at most 2.25 times
+// the pixels it writes), but no larger than the edge that still cuts two tiles per thread.
+int marginTileEdge(int width, int height, int tileSize, int margin, int threads);
 
 // The tile margin a render of the list over a width x height picture of the given pixel scale
 // uses (no stage): the sum of its flattened mods' margins, at most the picture's larger side.

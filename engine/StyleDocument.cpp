@@ -8,10 +8,14 @@
 #include <atomic>
 #include <cerrno>
 #include <cfloat>
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <string>
+#include <unordered_map>
+#include <utility>
 
 #include "engine/Curve.h"
 #include "engine/ImageModCompound.h"
@@ -47,6 +51,25 @@ GrowString formatInt(int value) {
 bool toFiniteFloat(double value, float* out) {
     if (!std::isfinite(value) || value > FLT_MAX || value < -FLT_MAX) return false;
     *out = static_cast<float>(value);
+    return true;
+}
+
+bool isNumberSpace(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
+}
+
+// A document's number: the whole text, spaces around it aside, must be one C-locale number (as
+// the writer's "%f" prints it). A text without one ("", "abc") or with more after it ("1,5",
+// "0.5x") gives false, and the caller keeps what it had.
+bool readDocumentNumber(const char* text, double* out) {
+    while (isNumberSpace(*text)) text++;
+    if (*text == '\0') return false;
+    const char* end = nullptr;
+    double value = readCNumber(text, &end);
+    if (end == nullptr || end == text) return false;
+    while (isNumberSpace(*end)) end++;
+    if (*end != '\0') return false;
+    *out = value;
     return true;
 }
 
@@ -133,8 +156,9 @@ void readNumberList(const GrowString& text, int maxCount, GrowArray<float>& numb
     std::size_t length;
     while (numbers.numThings < maxCount && scanner.next(&start, &length)) {
         GrowString token = makeString(start, length);
+        double number = NAN;
         float value;
-        if (!toFiniteFloat(readCNumber(token.c_str()), &value)) value = NAN;
+        if (!readDocumentNumber(token.c_str(), &number) || !toFiniteFloat(number, &value)) value = NAN;
         numbers.push(value);
     }
 }
@@ -296,6 +320,7 @@ void resetDocument(XmlNode& document) {
 
 struct ReadBudget {
     int mods = 0;
+    long long cost = 0;  // of the mods built at the top level, the ones a render runs
 };
 
 int countMods(const ImageMod& mod) {
@@ -330,8 +355,8 @@ const GrowString& attributeOr(const XmlNode& node, const char* name, const GrowS
 }
 
 void readFloat(ImageModVariable& variable, const GrowString& text) {
-    double value = readCNumber(text.c_str());
-    if (!std::isfinite(value)) return;
+    double value;
+    if (!readDocumentNumber(text.c_str(), &value) || !std::isfinite(value)) return;
     if (variable.clampMin && value < variable.min) value = variable.min;
     if (variable.clampMax && value > variable.max) value = variable.max;
     float stored;
@@ -375,8 +400,10 @@ void readCurve(ImageModVariable& variable, const GrowString& text, const GrowStr
     variable.curve.update();
     float offset = 180.0f;
     if (hueOffset != nullptr && hueOffset->length() > 0) {
+        double number;
         float parsed;
-        if (toFiniteFloat(readCNumber(hueOffset->c_str()), &parsed)) offset = parsed;
+        if (readDocumentNumber(hueOffset->c_str(), &number) && toFiniteFloat(number, &parsed))
+            offset = parsed;
     }
     variable.curve.hueOffset = offset;
 }
@@ -400,17 +427,53 @@ void readVariable(ImageMod& mod, const XmlNode& element) {
         readCurve(*variable, text, element.findAttribute(GrowString("hueOffset")));
 }
 
-void readAttribute(ImageMod& mod, const XmlNode& element) {
-    static const GrowString none;
-    const GrowString& name = attributeOr(element, "name", none);
-    int index = mod.findAttribute(name);
-    if (index >= 0 && index < mod.attrValues.numThings) {
-        mod.attrValues.theArray[index] = element.text;
-        return;
+// The free attributes of one mod being read, by name: the first of each name, as
+// ImageMod::findAttribute finds it, without a search through the list per "attr" element.
+// Makes room for capacity strings at once, moving the ones held (their storage changes hands, no
+// characters are copied), so that pushing many does not copy every string at each doubling.
+void reserveStrings(GrowArray<GrowString>& array, int capacity) {
+    if (capacity <= array.maxThings) return;
+    GrowString* bigger = new GrowString[capacity];
+    for (int i = 0; i < array.numThings; i++) {
+        std::swap(bigger[i].chars.theArray, array.theArray[i].chars.theArray);
+        std::swap(bigger[i].chars.numThings, array.theArray[i].chars.numThings);
+        std::swap(bigger[i].chars.maxThings, array.theArray[i].chars.maxThings);
     }
-    mod.attrNames.push(name);
-    mod.attrValues.push(element.text);
+    delete[] array.theArray;
+    array.theArray = bigger;
+    array.maxThings = capacity;
 }
+
+class AttributeIndex {
+public:
+    // attrElements: how many "attr" elements are to be read into the mod.
+    AttributeIndex(ImageMod& mod, int attrElements) {
+        reserveStrings(mod.attrNames, mod.attrNames.numThings + attrElements);
+        reserveStrings(mod.attrValues, mod.attrValues.numThings + attrElements);
+        index_.reserve(static_cast<std::size_t>(mod.attrNames.numThings + attrElements));
+        for (int i = 0; i < mod.attrNames.numThings; i++) {
+            const GrowString& name = mod.attrNames.theArray[i];
+            index_.emplace(std::string(name.c_str(), static_cast<std::size_t>(name.length())), i);
+        }
+    }
+
+    void read(ImageMod& mod, const XmlNode& element) {
+        static const GrowString none;
+        const GrowString& name = attributeOr(element, "name", none);
+        std::string key(name.c_str(), static_cast<std::size_t>(name.length()));
+        auto found = index_.find(key);
+        if (found != index_.end() && found->second < mod.attrValues.numThings) {
+            mod.attrValues.theArray[found->second] = element.text;
+            return;
+        }
+        if (found == index_.end()) index_.emplace(std::move(key), mod.attrNames.numThings);
+        mod.attrNames.push(name);
+        mod.attrValues.push(element.text);
+    }
+
+private:
+    std::unordered_map<std::string, int> index_;
+};
 
 bool readMods(GrowArray<ImageMod*>& output, const XmlNode& element,
               GrowArray<ImageMod*>& firstRegistry, const GrowArray<ImageMod*>& secondRegistry,
@@ -418,6 +481,8 @@ bool readMods(GrowArray<ImageMod*>& output, const XmlNode& element,
     static const GrowString none;
     static const GrowString modTag("mod");
     static const GrowString submodTag("submod");
+    static const GrowString attrTag("attr");
+    static const GrowString varTag("var");
     for (int c = 0; c < element.children.numThings; c++) {
         const XmlNode& child = element.children.theArray[c];
         if (child.tag.equals(modTag)) {
@@ -446,14 +511,23 @@ bool readMods(GrowArray<ImageMod*>& output, const XmlNode& element,
             budget.mods += countMods(*mod);
             mod->enabled = enabled;
             mod->version = version;
+            int attrElements = 0;
+            for (int k = 0; k < child.children.numThings; k++)
+                if (child.children.theArray[k].tag.equals(attrTag)) attrElements++;
+            AttributeIndex attributes(*mod, attrElements);
             for (int k = 0; k < child.children.numThings; k++) {
                 const XmlNode& part = child.children.theArray[k];
-                if (part.tag.equals(GrowString("attr")))
-                    readAttribute(*mod, part);
-                else if (part.tag.equals(GrowString("var")))
+                if (part.tag.equals(attrTag))
+                    attributes.read(*mod, part);
+                else if (part.tag.equals(varTag))
                     readVariable(*mod, part);
             }
             output.push(mod);
+            // The cost depends on the values just read (a blur's reach).
+            if (nesting == 0) {
+                budget.cost += styleCostOf(*mod);
+                if (budget.cost > kMaxStyleCost) return false;
+            }
         } else if (child.tag.equals(submodTag)) {
             if (nesting + 1 > kMaxStyleNesting || budget.mods + 1 > kMaxStyleMods) return false;
             GrowArray<ImageMod*> inner;
@@ -528,6 +602,31 @@ int createTemporaryBeside(const GrowString& path, GrowString& temporaryPath) {
 }  // namespace
 
 // -------------------------------------------------------------------------------------------------
+
+long long styleCostOf(const ImageMod& mod) {
+    const ImageModCompound* compound =
+        mod.getModKind() == kModCompound ? dynamic_cast<const ImageModCompound*>(&mod) : nullptr;
+    if (compound != nullptr) {
+        long long cost = kStyleCostCompound;
+        for (int i = 0; i < compound->subMods.numThings && cost <= kMaxStyleCost; i++)
+            if (compound->subMods.theArray[i] != nullptr) cost += styleCostOf(*compound->subMods.theArray[i]);
+        return cost;
+    }
+    long long cost = mod.getModKind() == kModLook ? kStyleCostLook : kStyleCostAdjustment;
+    const int side = kStyleCostReferenceSide;
+    const long long margin = std::min(side, std::max(0, mod.getTileMargin(side, side, 1.0f)));
+    // The context every tile reads, and what a kernel of that reach may read per pixel: some
+    // 4 m^2 pixels, a point per 32 of them.
+    cost += margin + margin * margin / kStyleCostTouchedPerPoint;
+    return cost;
+}
+
+long long styleCostOf(const GrowArray<ImageMod*>& mods) {
+    long long cost = 0;
+    for (int i = 0; i < mods.numThings && cost <= kMaxStyleCost; i++)
+        if (mods.theArray[i] != nullptr) cost += styleCostOf(*mods.theArray[i]);
+    return cost;
+}
 
 void writeModXml(const ImageMod& mod, XmlNode& parent) {
     if (mod.getModKind() == kModCompound) {

@@ -1,11 +1,16 @@
 #include "platform/core/StyleDownload.h"
 
 #include <curl/curl.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
+#include <utility>
 
 #include "app/catalogue/ModCatalogue.h"
 #include "engine/StyleDocument.h"
@@ -154,9 +159,13 @@ void downloadWorker() {
     }
     Body body;
     bool ok = !job->cancelled.load() && fetch(*job, body);
-    if (ok && !styleDocumentIsUsable(body.bytes.theArray, body.bytes.numThings, allModPrototypes())) {
-        job->result.error = "the file is not a style document";
-        ok = false;
+    if (ok) {
+        StyleDocumentCheck check =
+            checkStyleDocument(body.bytes.theArray, body.bytes.numThings, allModPrototypes(), job->limits.maxBytes);
+        if (check != StyleDocumentCheck::Usable) {
+            job->result.error = styleDocumentProblem(check);
+            ok = false;
+        }
     }
     {
         // The write and the cancel check happen together, so nothing is written once the
@@ -229,20 +238,85 @@ bool styleDownloadFileName(const GrowString& url, GrowString& fileName, GrowStri
     return true;
 }
 
-bool styleDocumentIsUsable(const char* data, long length, const GrowArray<ImageMod*>& registry) {
-    if (data == nullptr || length <= 0) return false;
-    if (std::memchr(data, '\0', (size_t)length) != nullptr) return false;
+StyleDocumentCheck checkStyleDocument(const char* data, long length, const GrowArray<ImageMod*>& registry,
+                                      long maxBytes) {
+    if (data == nullptr || length <= 0) return StyleDocumentCheck::Empty;
+    if (length > maxBytes) return StyleDocumentCheck::TooLarge;
+    if (std::memchr(data, '\0', (size_t)length) != nullptr) return StyleDocumentCheck::NotText;
     XmlNode document;
-    if (!readXmlText(data, (size_t)length, document)) return false;
-    if (document.children.numThings == 0) return false;
+    if (!readXmlText(data, (size_t)length, document)) return StyleDocumentCheck::OverLimits;
+    if (document.children.numThings == 0) return StyleDocumentCheck::NotAStyle;
     const XmlNode& filter = document.children.theArray[0];
-    if (!filter.tag.equals(GrowString("filter"))) return false;
+    if (!filter.tag.equals(GrowString("filter"))) return StyleDocumentCheck::NotAStyle;
     GrowArray<ImageMod*> fileRegistry;
     GrowArray<ImageMod*> mods;
-    bool ok = readModsXml(mods, filter, fileRegistry, registry) && mods.numThings > 0;
+    bool withinLimits = readModsXml(mods, filter, fileRegistry, registry);
+    bool anyMod = mods.numThings > 0;
     deleteModList(mods);
     deleteModList(fileRegistry);
-    return ok;
+    if (!withinLimits) return StyleDocumentCheck::OverLimits;
+    return anyMod ? StyleDocumentCheck::Usable : StyleDocumentCheck::NoKnownMods;
+}
+
+bool styleDocumentIsUsable(const char* data, long length, const GrowArray<ImageMod*>& registry, long maxBytes) {
+    return checkStyleDocument(data, length, registry, maxBytes) == StyleDocumentCheck::Usable;
+}
+
+StyleDocumentCheck checkStyleFile(const GrowString& path, const GrowArray<ImageMod*>& registry, bool followLinks,
+                                  GrowArray<char>* bytes, long maxBytes) {
+    struct stat info;
+    if ((followLinks ? stat(path.c_str(), &info) : lstat(path.c_str(), &info)) != 0)
+        return StyleDocumentCheck::Unreadable;
+    if (!S_ISREG(info.st_mode)) return StyleDocumentCheck::NotAFile;
+    if (info.st_size > maxBytes) return StyleDocumentCheck::TooLarge;
+    int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | (followLinks ? 0 : O_NOFOLLOW));
+    if (fd < 0) return errno == ELOOP ? StyleDocumentCheck::NotAFile : StyleDocumentCheck::Unreadable;
+    // The entry may have changed since it was looked at: what is read must be a regular file too.
+    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        close(fd);
+        return StyleDocumentCheck::NotAFile;
+    }
+    GrowArray<char> data;
+    // One byte more than the limit tells an over-long file from one that just fits.
+    const long capacity = maxBytes + 1;
+    data.theArray = new char[capacity];
+    data.maxThings = (int)capacity;
+    while (data.numThings < capacity) {
+        ssize_t got = read(fd, data.theArray + data.numThings, (size_t)(capacity - data.numThings));
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) {
+            int error = errno;
+            close(fd);
+            errno = error;
+            return StyleDocumentCheck::Unreadable;
+        }
+        if (got == 0) break;
+        data.numThings += (int)got;
+    }
+    close(fd);
+    StyleDocumentCheck check = checkStyleDocument(data.theArray, data.numThings, registry, maxBytes);
+    if (check == StyleDocumentCheck::Usable && bytes != nullptr) {
+        bytes->freeArray();
+        std::swap(bytes->theArray, data.theArray);
+        std::swap(bytes->numThings, data.numThings);
+        std::swap(bytes->maxThings, data.maxThings);
+    }
+    return check;
+}
+
+const char* styleDocumentProblem(StyleDocumentCheck check) {
+    switch (check) {
+    case StyleDocumentCheck::Usable: return "";
+    case StyleDocumentCheck::Empty: return "the file is empty";
+    case StyleDocumentCheck::TooLarge: return "the file is larger than a style can be (1 MB)";
+    case StyleDocumentCheck::NotText: return "the file is not a style document (it is not text)";
+    case StyleDocumentCheck::OverLimits: return "the style asks for more than a style may (too many or too costly steps)";
+    case StyleDocumentCheck::NotAStyle: return "the file is not a style document";
+    case StyleDocumentCheck::NoKnownMods: return "the style holds no step this program knows";
+    case StyleDocumentCheck::NotAFile: return "it is not a plain file (a folder, link or special file)";
+    case StyleDocumentCheck::Unreadable: return "the file could not be read";
+    }
+    return "the file could not be read";
 }
 
 bool startStyleDownload(const GrowString& url, const GrowString& folder, StyleDownloadDone done,

@@ -4,8 +4,8 @@
 // the URL's path (query and fragment cut off), "%20" read as " " and "_" as " ", and must be a
 // plain name ending in ".pvf" (see styleDownloadFileName). The fetch runs on a worker with the
 // activity indicator shown: connect and total timeouts, a size cap, redirects only to http(s),
-// status 200 only. The body must read as a style document with the program's reader (first
-// element "filter", at least one mod of a known kind, within the document limits). Only then is it
+// status 200 only. The body must pass checkStyleDocument (first element "filter", at least one
+// mod of a known kind, within the document limits), the check imports use too. Only then is it
 // written to a temporary file in the style folder and renamed over folder + file name. The result
 // is handed to the callback on the main thread (through the main-thread queue).
 #pragma once
@@ -14,10 +14,13 @@
 #include "engine/GrowString.h"
 #include "engine/ImageMod.h"
 
+// The largest style document a download or an import takes.
+constexpr long kMaxStyleFileBytes = 1024 * 1024;
+
 struct StyleDownloadLimits {
     long connectTimeoutSeconds = 10;
     long totalTimeoutSeconds = 30;
-    long maxBytes = 1024 * 1024;
+    long maxBytes = kMaxStyleFileBytes;
     long maxRedirects = 3;
 };
 
@@ -38,9 +41,35 @@ typedef void (*StyleDownloadDone)(void* context, const StyleDownloadResult& resu
 // or control character or any of " < > after decoding, over 100 bytes, or no ".pvf" (any case).
 bool styleDownloadFileName(const GrowString& url, GrowString& fileName, GrowString& styleName);
 
-// Checks a downloaded body: it reads as a style document whose first element is "filter" and
-// builds at least one mod from the registry of prototypes, within the document limits.
-bool styleDocumentIsUsable(const char* data, long length, const GrowArray<ImageMod*>& registry);
+// What the check of a style document found, in the order it checks.
+enum class StyleDocumentCheck {
+    Usable,
+    Empty,        // no bytes
+    TooLarge,     // more than the byte limit
+    NotText,      // holds NUL bytes
+    OverLimits,   // over the element, depth, mod-count or cost limits of style documents
+    NotAStyle,    // its first element is not "filter"
+    NoKnownMods,  // a filter without any mod of a known kind
+    NotAFile,     // (files) a folder, link, FIFO or other special file
+    Unreadable,   // (files) cannot be opened or read
+};
+
+// The one check of a style document that downloads and imports share: at most maxBytes, text
+// without NUL bytes, read as a style document whose first element is "filter" and building at
+// least one mod from the registry of prototypes, within the document limits (StyleDocument.h).
+StyleDocumentCheck checkStyleDocument(const char* data, long length, const GrowArray<ImageMod*>& registry,
+                                      long maxBytes = kMaxStyleFileBytes);
+// checkStyleDocument(...) == Usable.
+bool styleDocumentIsUsable(const char* data, long length, const GrowArray<ImageMod*>& registry,
+                           long maxBytes = kMaxStyleFileBytes);
+// The same check of a file: it must be a regular file (a symbolic link only when followLinks;
+// opened without waiting, so a FIFO is refused and never blocks), read whole into bytes (when
+// given) up to maxBytes. errno is kept for Unreadable.
+StyleDocumentCheck checkStyleFile(const GrowString& path, const GrowArray<ImageMod*>& registry, bool followLinks,
+                                  GrowArray<char>* bytes = nullptr, long maxBytes = kMaxStyleFileBytes);
+// Why a document was refused, as a clause for the user: "it is empty", "it is not a style
+// document", ... ("" for Usable).
+const char* styleDocumentProblem(StyleDocumentCheck check);
 
 // Starts a download of url into folder (ending in "/"). The body is checked against the program's
 // prototypes (allModPrototypes). False, with nothing started and the callback never called, when

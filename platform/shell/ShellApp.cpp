@@ -39,20 +39,6 @@ bool isFolder(const std::string& path) {
     return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-// A free name for a style file handed to the program: "name.pvf", "name 2.pvf", ...
-std::string freeNameIn(const std::string& folder, const std::string& fileName) {
-    std::string base = fileName, ext;
-    size_t dot = fileName.rfind('.');
-    if (dot != std::string::npos && dot > 0) {
-        base = fileName.substr(0, dot);
-        ext = fileName.substr(dot);
-    }
-    std::string candidate = folder + fileName;
-    for (int n = 2; pathExists(GrowString(candidate.c_str())) && n < 10000; n++)
-        candidate = folder + base + " " + std::to_string(n) + ext;
-    return candidate;
-}
-
 #if defined(__SANITIZE_ADDRESS__)
 // Address-checked builds keep the GL driver mapped until the process ends. Closing the window
 // unloads it, and what it still held at that point would reach the leak check with neither an
@@ -310,17 +296,9 @@ void ShellApp::handleArgument(const std::string& argument) {
     case ArgumentKind::StyleFile: {
         PVWorldManager* app = dynamic_cast<PVWorldManager*>(world);
         if (app == nullptr) break;
-        std::string path = localPathOfArgument(argument);
-        GrowString documents;
-        documentsDirectory(documents);
-        std::string name = path.substr(path.rfind('/') == std::string::npos ? 0 : path.rfind('/') + 1);
-        std::string target = freeNameIn(documents.c_str(), name);
-        if (!copyFile(GrowString(path.c_str()), GrowString(target.c_str()))) {
-            systemFunctions().showAlert("Import Failed", GrowString::concat(GrowString("The style file could not be read: "),
-                                                                             GrowString(name.c_str())));
-            break;
-        }
-        app->importSharedFiles(-1);
+        // Checked as a download is, then copied into the documents folder and imported; a refusal
+        // or a failure is told with its reason.
+        app->importStyleFile(GrowString(localPathOfArgument(argument).c_str()));
         break;
     }
     case ArgumentKind::Photo: openPhotoFile(world, localPathOfArgument(argument)); break;

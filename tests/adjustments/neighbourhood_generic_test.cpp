@@ -7,6 +7,7 @@
 
 #include <unistd.h>
 
+#include <cstring>
 #include <memory>
 #include <string>
 
@@ -265,6 +266,36 @@ TEST(NeighbourhoodCatalogue, TiledRenderAt12MegapixelsGivesTheWholePicture) {
         expectTileInvariance(*mod, 4000, 3000, noInsets);
     }
     setTilePoolThreads(0);
+}
+
+// A chain of neighbourhood steps whose margins add up to more than half the picture: on one thread
+// it is one whole-picture tile; on eight it runs in passes, with the same bytes.
+TEST(NeighbourhoodCatalogue, ChainsOfLargeMarginsGiveTheWholePictureInPasses) {
+    const int width = 321, height = 239;
+    const int border[4] = {9, 12, 5, 20};
+    std::vector<std::unique_ptr<ImageMod>> owned;
+    GrowArray<ImageMod*> list;
+    for (int i = 0; i < 16; i++) {
+        const char* type = i % 4 == 3 ? "Radial Blur" : i % 5 == 2 ? "Sharpen" : "Blur";
+        owned.push_back(freshMod(type));
+        if (i % 4 != 3 && i % 5 != 2) nbcases::setValue(*owned.back(), 0, 100.0f);
+        list.push(owned.back().get());
+    }
+    FlexImage<unsigned char> results[2];
+    int passes[2] = {0, 0};
+    for (int run = 0; run < 2; run++) {
+        setTilePoolThreads(run == 0 ? 1 : 8);
+        fillPicture(results[run], width, height);
+        for (int k = 0; k < 4; k++) results[run].insets[k] = border[k];
+        ImageModderMulti renderer(false, false, 64, 0.9f);
+        renderer.render(list, &results[run], 0, 0);
+        passes[run] = renderer.renderPasses;
+    }
+    setTilePoolThreads(0);
+    EXPECT_EQ(passes[0], 1);
+    EXPECT_GT(passes[1], 1);
+    ASSERT_EQ(results[0].sampleCount(), results[1].sampleCount());
+    EXPECT_EQ(std::memcmp(results[0].data, results[1].data, results[0].sampleCount()), 0);
 }
 
 TEST(NeighbourhoodCatalogue, WholePictureRenderEqualsThePlainApply) {

@@ -3,14 +3,17 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstring>
+#include <random>
 #include <string>
 
 #include "AppTestSupport.h"
 #include "app/FilterPreviewPage.h"
 #include "engine/ImageModCompound.h"
 #include "platform/core/PlatformFiles.h"
+#include "platform/core/StyleDownload.h"
 #include "platform/core/UserDefaults.h"
 #include "platform/threads/ProgramGlobals.h"
 
@@ -262,6 +265,118 @@ TEST_F(LibraryTest, ImportMovesSharedFilesUnderFreeNames) {
     world->importSharedFiles(2);  // nothing to import: the chooser still opens, in borders mode
     EXPECT_EQ(world->filterPreviewPage->mode, 2);
     EXPECT_EQ(world->transitionState, 8);
+}
+
+// Shared files are checked as downloads are: whatever is not a style stays in the documents
+// folder, and the user is told once per file why it was not taken.
+TEST_F(LibraryTest, ImportRefusesWhatIsNotAStyleAndSaysWhy) {
+    startWith({});
+    std::string random(4096, '\0');
+    std::mt19937 generator(23);
+    for (char& c : random) c = static_cast<char>(generator());
+    std::string costly = "<filter version=\"3\">\n";
+    for (int i = 0; i < 200; i++) costly += "<mod name=\"Exposure\" version=\"1\" enabled=\"1\"></mod>\n";
+    costly += "</filter>\n";
+    struct Refused {
+        const char* name;
+        const char* reason;
+    };
+    const Refused refused[] = {
+        {"Blank.pvf", "larger than a style can be"},
+        {"Random.pvf", "not text"},
+        {"Passwd.pvf", "not a plain file"},
+        {"Fifo.pvf", "not a plain file"},
+        {"Text.pvf", "not a style document"},
+        {"Costly.pvf", "more than a style may"},
+        {"Unknown.pvf", "no step this program knows"},
+        {"Empty.pvf", "empty"},
+    };
+    writeText(documents + "Blank.pvf", std::string(kMaxStyleFileBytes + 1, ' '));
+    writeText(documents + "Random.pvf", random);
+    ASSERT_EQ(symlink("/etc/passwd", (documents + "Passwd.pvf").c_str()), 0);
+    ASSERT_EQ(mkfifo((documents + "Fifo.pvf").c_str(), 0644), 0);
+    writeText(documents + "Text.pvf", "root:x:0:0:root:/root:/bin/bash\n");
+    writeText(documents + "Costly.pvf", costly);
+    writeText(documents + "Unknown.pvf", "<filter version=\"3\"><mod name=\"Nothing Known\"></mod></filter>");
+    writeText(documents + "Empty.pvf", "");
+    writeText(documents + "Good.pvf", exposureStyle(0.5f));
+
+    world->importSharedFiles(-1);
+    EXPECT_EQ(styleNames(), std::vector<std::string>{"Good"});
+    EXPECT_EQ(listNames(styleFolder), std::vector<std::string>{"Good.pvf"});
+    // One alert names every refused file with its reason.
+    ASSERT_EQ(platform.dialogs.numThings, 1);
+    EXPECT_STREQ(platform.dialogs.theArray[0].title.c_str(), "Import Failed");
+    const std::string message = platform.dialogs.theArray[0].message.c_str();
+    for (const Refused& r : refused) {
+        SCOPED_TRACE(r.name);
+        EXPECT_TRUE(exists(documents + r.name));  // left where it was
+        size_t at = message.find(std::string("\"") + r.name + "\": ");
+        ASSERT_NE(at, std::string::npos) << message;
+        EXPECT_EQ(message.substr(at, message.find('\n', at) - at).find(r.reason) != std::string::npos, true)
+            << message;
+    }
+    // Opening the chooser again does not repeat the alert for files nobody changed; a file that
+    // changed is told again.
+    pump();
+    platform.clearRecords();
+    world->importSharedFiles(-1);
+    pump();
+    EXPECT_EQ(platform.dialogs.numThings, 0);
+    writeText(documents + "Text.pvf", "still not a style, and longer");
+    world->importSharedFiles(-1);
+    pump();
+    ASSERT_EQ(platform.dialogs.numThings, 1);
+    EXPECT_NE(std::string(platform.dialogs.theArray[0].message.c_str()).find("\"Text.pvf\""), std::string::npos);
+}
+
+// A style file handed to the program: refused with its reason, or copied in and imported; a
+// failing write names its cause.
+TEST_F(LibraryTest, ImportingAHandedFileChecksItAndNamesFailures) {
+    startWith({});
+    const std::string outside = root + "/outside/";
+    ASSERT_TRUE(createDirectoryForPath(GrowString(outside.c_str())));
+    writeText(outside + "Mine.pvf", exposureStyle(0.3f));
+    writeText(outside + "Bad.pvf", std::string(3000, 'x'));
+    ASSERT_EQ(symlink("/etc/passwd", (outside + "Link.pvf").c_str()), 0);
+    ASSERT_EQ(mkfifo((outside + "Fifo.pvf").c_str(), 0644), 0);
+
+    EXPECT_TRUE(world->importStyleFile(GrowString((outside + "Mine.pvf").c_str())));
+    pump();
+    EXPECT_EQ(styleNames(), std::vector<std::string>{"Mine"});
+    EXPECT_EQ(platform.dialogs.numThings, 0);
+    for (const char* bad : {"Bad.pvf", "Link.pvf", "Fifo.pvf", "Missing.pvf"}) {
+        SCOPED_TRACE(bad);
+        platform.clearRecords();
+        EXPECT_FALSE(world->importStyleFile(GrowString((outside + bad).c_str())));
+        pump();
+        ASSERT_EQ(platform.dialogs.numThings, 1);
+        EXPECT_STREQ(platform.dialogs.theArray[0].title.c_str(), "Import Failed");
+        EXPECT_NE(std::string(platform.dialogs.theArray[0].message.c_str()).find(bad), std::string::npos);
+    }
+    EXPECT_EQ(listNames(documents), std::vector<std::string>{"User Styles"});
+
+    // A name so long that the file written beside it first cannot be created.
+    const std::string longName(251, 'L');
+    writeText(outside + longName + ".pvf", exposureStyle(0.3f));
+    platform.clearRecords();
+    EXPECT_FALSE(world->importStyleFile(GrowString((outside + longName + ".pvf").c_str())));
+    pump();
+    ASSERT_EQ(platform.dialogs.numThings, 1);
+    EXPECT_NE(std::string(platform.dialogs.theArray[0].message.c_str()).find("name is too long"), std::string::npos);
+
+    // A documents folder that cannot be written (permissions bind only a user without privileges).
+    if (geteuid() != 0) {
+        chmod(documents.c_str(), 0555);
+        platform.clearRecords();
+        EXPECT_FALSE(world->importStyleFile(GrowString((outside + "Mine.pvf").c_str())));
+        chmod(documents.c_str(), 0755);
+        pump();
+        ASSERT_EQ(platform.dialogs.numThings, 1);
+        EXPECT_NE(std::string(platform.dialogs.theArray[0].message.c_str()).find("cannot be written to"),
+                  std::string::npos);
+    }
+    EXPECT_EQ(styleNames(), std::vector<std::string>{"Mine"});
 }
 
 TEST_F(LibraryTest, SavingWritesTheChainAtomicallyAndSelectsIt) {

@@ -2,6 +2,9 @@
 // and border, the usage report, the catalogues and the border list.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstring>
 
 #include "AppTestSupport.h"
@@ -112,6 +115,33 @@ TEST_F(StartupTest, FailedRestoreIsRetriedAtTheNextStart) {
     EXPECT_EQ(styleNames(), (std::vector<std::string>{"Dariz", "Other"}));
     EXPECT_STREQ(w->currentStyle->typeName.c_str(), "Dariz");
     EXPECT_EQ(userDefaultInt("FiltersVersionInt"), 3);
+}
+
+// A start on which some default styles cannot be copied (here a folder stands where one file goes,
+// as a full disk fails the later copies) says so and leaves the set unrecorded; the next start
+// copies it again and records it.
+TEST_F(StartupTest, PartlyCopiedDefaultsAreToldAndRetried) {
+    useResources({{"Dariz.pvf", exposureStyle(0.5f)}, {"Other.pvf", exposureStyle(0.1f)}, {"Third.pvf", exposureStyle(0.2f)}});
+    ASSERT_TRUE(createDirectoryForPath(GrowString(styleFolder.c_str())));
+    ASSERT_EQ(mkdir((styleFolder + "Other.pvf").c_str(), 0755), 0);
+    start();
+    pump();
+    EXPECT_FALSE(hasUserDefault("FiltersVersionInt"));
+    std::vector<std::string> alerts = dialogTitles();
+    ASSERT_EQ(alerts.size(), 2u);  // this one and the welcome
+    const int failure = alerts[0] == "Default Styles Not Installed" ? 0 : 1;
+    EXPECT_EQ(alerts[failure], "Default Styles Not Installed");
+    const std::string message = platform.dialogs.theArray[failure].message.c_str();
+    EXPECT_NE(message.find("1 of the 3 default styles could not be copied"), std::string::npos) << message;
+    EXPECT_NE(message.find("next start"), std::string::npos) << message;
+
+    rmdir((styleFolder + "Other.pvf").c_str());
+    platform.clearRecords();
+    start();
+    pump();
+    EXPECT_EQ(userDefaultInt("FiltersVersionInt"), 3);
+    EXPECT_TRUE(exists(styleFolder + "Other.pvf"));
+    for (const std::string& title : dialogTitles()) EXPECT_NE(title, "Default Styles Not Installed");
 }
 
 // Two plain borders share a type name, and so do the two fill-out borders: each must come back as

@@ -280,8 +280,18 @@ TEST(StyleDocument, VariableValues) {
         {"<var name=\"Strength\" type=\"float\">7</var>", kStrength, value(1.0f)},    // clampMax
         {"<var name=\"Strength\" type=\"float\">-3</var>", kStrength, value(0.0f)},   // clampMin
         {"<var name=\"Loose\" type=\"float\">7</var>", kLoose, value(7.0f)},          // no clampMax
-        {"<var name=\"Loose\" type=\"float\">abc</var>", kLoose, value(0.0f)},        // no number: 0
-        {"<var name=\"Loose\" type=\"float\">2.5e1x</var>", kLoose, value(25.0f)},
+        // A text that is not one whole number keeps the value, as nan does.
+        {"<var name=\"Loose\" type=\"float\">abc</var>", kLoose, value(0.5f)},
+        {"<var name=\"Loose\" type=\"float\"></var>", kLoose, value(0.5f)},
+        {"<var name=\"Loose\" type=\"float\">  </var>", kLoose, value(0.5f)},
+        {"<var name=\"Loose\" type=\"float\">1,5</var>", kLoose, value(0.5f)},
+        {"<var name=\"Loose\" type=\"float\">2.5e1x</var>", kLoose, value(0.5f)},
+        {"<var name=\"Loose\" type=\"float\">0.25 0.75</var>", kLoose, value(0.5f)},
+        {"<var name=\"Loose\" type=\"float\">2.5e1</var>", kLoose, value(25.0f)},
+        {"<var name=\"Loose\" type=\"float\">0.125000</var>", kLoose, value(0.125f)},
+        {"<var name=\"Loose\" type=\"float\">+3</var>", kLoose, value(3.0f)},
+        {"<var name=\"Loose\" type=\"float\">0.250000  \r\n</var>", kLoose, value(0.25f)},
+        {"<var name=\"Strength\" type=\"float\">abc</var>", kStrength, value(0.5f)},  // not clamped to 0
         {"<var name=\"Loose\" type=\"float\">nan</var>", kLoose, value(0.5f)},        // kept
         {"<var name=\"Loose\" type=\"float\">-inf</var>", kLoose, value(0.5f)},
         {"<var name=\"Loose\" type=\"float\">1e999</var>", kLoose, value(0.5f)},
@@ -311,6 +321,11 @@ TEST(StyleDocument, VariableValues) {
          [](ImageModVariable& x) { EXPECT_EQ(x.color.r, 10.0f); EXPECT_EQ(x.color.a, 40.0f); }},
         {"<var name=\"Tint\" type=\"color\">1 nan 3</var>", kTint,
          [](ImageModVariable& x) { EXPECT_EQ(x.color.r, 10.0f); }},
+        {"<var name=\"Tint\" type=\"color\">1 abc 3</var>", kTint,
+         [](ImageModVariable& x) { EXPECT_EQ(x.color.r, 10.0f); EXPECT_EQ(x.color.g, 20.0f); }},
+        {"<var name=\"Curve\" type=\"curve\">0 0 0.5 x 1 1</var>", kCurve, points(3)},
+        {"<var name=\"Hue\" type=\"curve\" hueOffset=\"3,5\">0 0 1 1</var>", kHue,
+         [](ImageModVariable& x) { EXPECT_EQ(x.curve.hueOffset, 180.0f); }},
         {"<var name=\"Tint\" type=\"color\">1 2 3 nan</var>", kTint,  // the fourth is ignored
          [](ImageModVariable& x) { EXPECT_EQ(x.color.r, 1.0f); }},
         {"<var name=\"Curve\" type=\"curve\">0.2 0.3</var>", kCurve, points(3)},  // one pair: default
@@ -549,7 +564,8 @@ TEST(StyleDocument, CompoundNestingThroughPrototypesIsBounded) {
 TEST(StyleDocument, DoublingSubmodChainsAreBounded) {
     Catalogue catalogue;
     // Level i holds two clones of level i - 1: 2^n mods from a few hundred bytes.
-    for (int levels : {6, 40}) {
+    // Four levels (4 x 8 mods and their compounds) are inside the cost budget.
+    for (int levels : {4, 40}) {
         SCOPED_TRACE(levels);
         std::string text = "<filter version=\"3\"><submod name=\"D0\"><mod name=\"Set\"></mod></submod>";
         for (int i = 1; i < levels; i++) {
@@ -563,7 +579,7 @@ TEST(StyleDocument, DoublingSubmodChainsAreBounded) {
         readText(text, catalogue, result);
         double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         EXPECT_LT(seconds, 10.0);
-        if (levels == 6) {
+        if (levels == 4) {
             ASSERT_TRUE(result.ok);
             EXPECT_EQ(result.mods.numThings, 4);
         } else {
@@ -571,6 +587,51 @@ TEST(StyleDocument, DoublingSubmodChainsAreBounded) {
             EXPECT_EQ(result.mods.numThings, 0);
         }
     }
+}
+
+// The cost budget: many mods, or a few whose margins reach far, are refused though they are inside
+// every count limit; a compound's clones cost their sub-mods each time.
+TEST(StyleDocument, DocumentsOverTheCostBudgetAreRefused) {
+    GrowArray<ImageMod*> prototypes;
+    prototypes.push(new ImageMod("X", ""));
+    prototypes.push(new testmods::MarginMod(0, "Margin"));
+    const long long plain = kStyleCostAdjustment;
+    auto mods = [](const char* element, long long count) {
+        std::string text;
+        for (long long i = 0; i < count; i++) text += element;
+        return text;
+    };
+    const std::string margin = "<mod name=\"Margin\"><var name=\"Margin\" type=\"float\">40</var></mod>";
+    const long long marginCost = plain + 40 + 40 * 40 / kStyleCostTouchedPerPoint;
+    const std::string compound = "<submod name=\"S\"><mod name=\"X\"></mod><mod name=\"X\"></mod></submod>";
+    struct Case {
+        std::string body;
+        bool ok;
+    };
+    const Case cases[] = {
+        {mods("<mod name=\"X\"></mod>", kMaxStyleCost / plain), true},
+        {mods("<mod name=\"X\"></mod>", kMaxStyleCost / plain + 1), false},
+        {mods(margin.c_str(), kMaxStyleCost / marginCost), true},
+        {mods(margin.c_str(), kMaxStyleCost / marginCost + 1), false},
+        // Each clone of S costs its blend and two X.
+        {compound + mods("<mod name=\"S\"></mod>", kMaxStyleCost / (kStyleCostCompound + 2 * plain)), true},
+        {compound + mods("<mod name=\"S\"></mod>", kMaxStyleCost / (kStyleCostCompound + 2 * plain) + 1), false},
+        // A margin no picture could need is bounded like any other.
+        {"<mod name=\"Margin\"><var name=\"Margin\" type=\"float\">1e9</var></mod>", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.body.substr(0, 120));
+        XmlNode document;
+        const std::string text = "<filter version=\"3\">" + c.body + "</filter>";
+        ASSERT_TRUE(readXmlText(text.data(), text.size(), document));
+        GrowArray<ImageMod*> output, registry;
+        EXPECT_EQ(readModsXml(output, document.children.theArray[0], registry, prototypes), c.ok);
+        if (c.ok) EXPECT_LE(styleCostOf(output), kMaxStyleCost);
+        else EXPECT_EQ(output.numThings, 0);
+        deleteModList(output);
+        deleteModList(registry);
+    }
+    deleteModList(prototypes);
 }
 
 TEST(StyleDocument, TooManyElementsOrBytes) {

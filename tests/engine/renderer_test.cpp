@@ -568,9 +568,54 @@ TEST(Renderer, MarginsOfModsAfterTheStageAddUpAndStopAtThePictureSize) {
     renderer.render(list, picture.get(), -1, 0);
     EXPECT_EQ(renderer.renderMargin, 23);
     GrowArray<ImageMod*> big = listOf({&huge, &huge, &m1});
-    renderer.render(big, picture.get(), -1, 0);
-    EXPECT_EQ(renderer.renderMargin, 90);
-    EXPECT_EQ(renderer.sourceGrid.cellCount(), 1);
+    // On one thread the margin makes one tile; on more the chain runs in passes, one per huge mod
+    // (the last with m1).
+    for (int threads : {1, 4}) {
+        setTilePoolThreads(threads);
+        renderer.render(big, picture.get(), -1, 0);
+        EXPECT_EQ(renderer.renderMargin, 90);
+        EXPECT_EQ(renderer.renderPasses, threads == 1 ? 1 : 3);
+        if (threads == 1) EXPECT_EQ(renderer.sourceGrid.cellCount(), 1);
+    }
+    setTilePoolThreads(0);
+}
+
+// A chain whose margins add up to most of the picture would make one tile, and so use one thread:
+// on several threads it runs in passes of smaller margins, and gives the bytes of the whole-picture
+// render (odd sizes, a compound blending its blur, a 4-channel picture filled from a start).
+TEST(Renderer, ChainsOfLargeMarginsRunInPassesWithTheSameBytes) {
+    std::atomic<int> unused{0};
+    struct Case {
+        int width, height, tileSize;
+        std::vector<ImageMod*> mods;
+        bool fromStart;
+    };
+    std::vector<Case> cases;
+    cases.push_back({301, 203, 64, {new BlurMod(40), new BlurMod(40, "B"), new BlurMod(40, "C"), new BlurMod(40, "D")}, false});
+    cases.push_back({120, 91, 16,
+                     {new BlurMod(30), new AddMod(3.0f, &unused), new BlurMod(25, "B"),
+                      compoundOf(0.5f, {new BlurMod(20, "C"), new BlurMod(9, "D")}), new BlurMod(5, "E")},
+                     false});
+    cases.push_back({257, 130, 32, {new BlurMod(12), new BlurMod(33, "B"), new BlurMod(7, "C"), new BlurMod(60, "D")}, true});
+    for (Case& c : cases) {
+        GrowArray<ImageMod*> list;
+        for (ImageMod* m : c.mods) list.push(m);
+        Picture photo(makeNoisePicture(c.width, c.height));
+        Picture expected(wholePictureResult(*photo, list));
+        if (c.fromStart) expected = opaqueCopy(*expected);
+        for (int threads : {1, 3, 8}) {
+            SCOPED_TRACE(testing::Message() << c.width << " x " << c.height << ", " << threads << " threads");
+            setTilePoolThreads(threads);
+            Picture picture(c.fromStart ? makeNoisePicture(c.width, c.height, 4, 2) : copyPicture(*photo));
+            ImageModderMulti renderer(false, false, c.tileSize, 0.9f);
+            renderer.render(list, picture.get(), -1, 0, c.fromStart ? photo.get() : nullptr);
+            EXPECT_TRUE(samePixels(*picture, *expected));
+            if (threads == 1) EXPECT_EQ(renderer.renderPasses, 1);
+            else EXPECT_GT(renderer.renderPasses, 1);
+        }
+        deleteModList(list);
+    }
+    setTilePoolThreads(0);
 }
 
 }  // namespace

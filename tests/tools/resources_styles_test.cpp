@@ -308,6 +308,22 @@ TEST(ResourcesStyles, ReadAndWrittenBackUnchanged) {
     if (checked == 0) GTEST_SKIP() << "no style's mods are all in the catalogue yet";
 }
 
+// The cost budget of style documents stays far above what any shipped style asks for: each costs
+// at most a tenth of the limit.
+TEST(ResourcesStyles, EveryStyleIsFarInsideTheCostBudget) {
+    long long costliest = 0;
+    for (const std::string& f : styleFiles(kSourceStyles)) {
+        GrowArray<ImageMod*> mods;
+        ASSERT_TRUE(readStyleFile(GrowString((kSourceStyles + f).c_str()), mods, allModPrototypes())) << f;
+        const long long cost = styleCostOf(mods);
+        std::printf("%-16s %lld points\n", f.c_str(), cost);
+        EXPECT_LE(cost * 10, kMaxStyleCost) << f;
+        costliest = std::max(costliest, cost);
+        deleteModList(mods);
+    }
+    std::printf("costliest: %lld of %lld points\n", costliest, kMaxStyleCost);
+}
+
 // Each style, read as the application reads it, renders the sample photo: the picture changes and
 // keeps its size.
 TEST(ResourcesStyles, EveryStyleRendersTheSamplePhoto) {
