@@ -788,6 +788,8 @@ bool decodeImageFile(const char* path, DecodedBitmap& out)
     return true;
 }
 
+void prepareImageMetadataLibrary() { initialiseExiv2(); }
+
 MultiImageLoaderSaverMetadata* readImageMetadata(const char* path, int* orientation)
 {
     if (orientation != nullptr)

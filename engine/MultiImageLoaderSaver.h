@@ -79,6 +79,10 @@ bool decodeImageFile(const char* path, DecodedBitmap& out);
 // none) and the holder has the orientation entries removed; the caller owns it.
 MultiImageLoaderSaverMetadata* readImageMetadata(const char* path, int* orientation);
 
+// Sets the metadata library up once for every thread (as readImageMetadata does first); code that
+// uses it directly calls this before.
+void prepareImageMetadataLibrary();
+
 // Writes a decoded picture into image, turned upright for the EXIF orientation 1..8 (other values
 // leave it as stored). The image keeps its channel count (unset, 1 or 2 become 3) and is resized
 // only when its size or channel count differ. Alpha is written only into a 4-channel image from
