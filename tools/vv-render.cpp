@@ -270,10 +270,19 @@ int run(int argc, char** argv) {
     globalImageLoader = &loader;
     FlexImage<unsigned char> input;
     Clock::time_point start = Clock::now();
-    if (!loadImageFile(input, inputPath) || input.data == nullptr) {
-        std::fprintf(stderr, "vv-render: cannot read the picture %s\n", inputPath);
+    const bool loaded = loadImageFile(input, inputPath) && input.data != nullptr;
+    // The decoder's warning, when it gave one: the reason a damaged file is refused, or what it
+    // repaired in one that opened.
+    const std::string decodeWarning = lastDecodeWarning();
+    if (!loaded) {
+        if (decodeWarning.empty())
+            std::fprintf(stderr, "vv-render: cannot read the picture %s\n", inputPath);
+        else
+            std::fprintf(stderr, "vv-render: cannot read the picture %s: %s\n", inputPath, decodeWarning.c_str());
         return 1;
     }
+    if (!decodeWarning.empty())
+        std::fprintf(stderr, "vv-render: warning: %s: %s\n", inputPath, decodeWarning.c_str());
     const double decodeMs = millisecondsSince(start);
 
     GrowArray<ImageMod*> mods;
