@@ -210,3 +210,31 @@ TEST_F(VvRenderHostile, SpecialFilesDamagedPicturesAndImpossibleSizesSayWhatHapp
         EXPECT_EQ(std::filesystem::exists(work + "/out.png"), c.exit == 0);
     }
 }
+
+// Under an address-space limit the Circle blur of a long thin picture (a tile margin of some 600
+// pixels: tiles of 1,458 x 1,458 and a 1,201 x 1,201 weight table per thread) runs out of memory
+// in the pool's workers: the run says so and exits 1 instead of ending in std::terminate. The
+// sanitizers reserve far more address space than any such limit allows, so their builds skip it.
+TEST_F(VvRenderHostile, RunningOutOfMemoryInARenderSaysSoAndExits) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "an address-space limit cannot be combined with a sanitizer";
+#endif
+    FlexImage<unsigned char> thin(16000, 16, 3);
+    for (std::size_t k = 0; k < thin.sampleCount(); k++) thin.data[k] = static_cast<unsigned char>(k % 251);
+    ASSERT_TRUE(savePngFile(thin, (work + "/thin.png").c_str()));
+    std::ofstream(work + "/circle.pvf") << "<filter version=\"3\">\n"
+                                           "  <mod name=\"Radial Blur\" version=\"1\" enabled=\"1\">\n"
+                                           "    <var name=\"Amount\" type=\"float\">1.000000</var>\n"
+                                           "    <var name=\"Falloff\" type=\"float\">0.000000</var>\n"
+                                           "    <var name=\"Radius\" type=\"float\">2.000000</var>\n"
+                                           "    <var name=\"Blur Method\" type=\"choice\">2</var>\n"
+                                           "  </mod>\n"
+                                           "</filter>\n";
+    const std::string args = "--threads 2 --style " + q("circle.pvf") + " " + q("thin.png") + " " + q("out.png");
+    EXPECT_EQ(shell("ulimit -v 180000; TOOL " + args), 1) << err;
+    EXPECT_NE(err.find("not enough memory"), std::string::npos) << err;
+    EXPECT_FALSE(std::filesystem::exists(work + "/out.png"));
+    // Without the limit the same run goes through.
+    EXPECT_EQ(shell("TOOL " + args), 0) << err;
+    EXPECT_TRUE(std::filesystem::exists(work + "/out.png"));
+}
