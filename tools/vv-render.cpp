@@ -150,7 +150,7 @@ std::string namePart(const std::string& path) {
 void plannedCanvasSize(int photoWidth, int photoHeight, ImageModBorder* border, int size, long long* width,
                        long long* height) {
     double w = photoWidth, h = photoHeight;
-    if (border != nullptr) {
+    if (border != nullptr && dynamic_cast<ImageModBorderNone*>(border) == nullptr) {
         float bw = 100.0f, bh = 100.0f;
         border->getBorderedSize(static_cast<float>(photoWidth), static_cast<float>(photoHeight), nullptr, 0.0f, &bw,
                                 &bh);
