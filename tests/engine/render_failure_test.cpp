@@ -36,7 +36,7 @@ void fill(FlexImage<unsigned char>& picture, unsigned char v) {
 
 }  // namespace
 
-TEST(RenderFailure, AThrowingTileFailsTheRenderWithAReasonAndTheRendererRendersAgain) {
+TEST(RendererFailure, AThrowingTileFailsTheRenderWithAReasonAndTheRendererRendersAgain) {
     struct Case {
         bool threaded;
         bool cache;
@@ -87,7 +87,7 @@ TEST(RenderFailure, AThrowingTileFailsTheRenderWithAReasonAndTheRendererRendersA
     }
 }
 
-TEST(RenderFailure, ALoopWhoseCallThrowsEndsAndRethrowsOnTheCallingThread) {
+TEST(RendererFailure, ALoopWhoseCallThrowsEndsAndRethrowsOnTheCallingThread) {
     setTilePoolThreads(4);
     std::atomic<int> ran{0};
     struct Work {
