@@ -43,7 +43,8 @@ void showFailureAlert() {
 // is closing (waitForPhotoIntakes): then nothing more is decoded or waited for.
 int awaitingDelivery = 0;
 bool closing = false;
-std::condition_variable deliveryTaken;
+// Never destroyed: a worker may still wait on it while the program exits.
+std::condition_variable& deliveryTaken = *new std::condition_variable;
 
 // Queued on the main thread right after a photo's delivery: the world manager has taken it (and
 // let its previous photo go) once this runs.
