@@ -197,7 +197,13 @@ TEST_F(SaveFailure, ASaveKilledAtAnyMomentLeavesTheEarlierFileOrTheNewOne) {
             // The child saves again and again until it is killed.
             for (;;) saveJpegFile(*picture, path.c_str(), 92);
         }
-        usleep(static_cast<useconds_t>(500 + k * 1300));
+        if (k < 23) {
+            usleep(static_cast<useconds_t>(500 + k * 1300));
+        } else {
+            // The last kill waits for a save to have gone through (however slow the machine), so
+            // that both outcomes are seen.
+            for (int i = 0; i < 20000 && slurp(path) != fresh; i++) usleep(1000);
+        }
         kill(child, SIGKILL);
         ASSERT_EQ(waitpid(child, nullptr, 0), child);
         const std::string now = slurp(path);

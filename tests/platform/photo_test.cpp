@@ -265,7 +265,12 @@ TEST(PhotoLibrary, AKilledSaveLeavesOnlyCompletePicturesAndItsLeftOverGoesAtTheN
         if (child == 0) {
             for (;;) savePhotoToFolder(picture, photo->metadata, album.path(), nullptr);
         }
-        usleep(static_cast<useconds_t>(20000 + k * 4000));
+        if (k < 19) {
+            usleep(static_cast<useconds_t>(20000 + k * 4000));
+        } else {
+            // The last kill waits for a picture to have been saved, however slow the machine.
+            for (int i = 0; i < 20000 && listFolder(album.path()).empty(); i++) usleep(1000);
+        }
         kill(child, SIGKILL);
         ASSERT_EQ(waitpid(child, nullptr, 0), child);
         for (const std::string& name : allEntries(album.path()))

@@ -100,8 +100,7 @@ protected:
 }  // namespace
 
 // The device fills up at points through the file, the metadata's part included: the earlier output
-// stays and the exit says why. A file size limit stands in for the full disk everywhere; a small
-// tmpfs, where one can be mounted without privileges, is the real thing.
+// stays and the exit says why. A file size limit stands in for the full disk.
 TEST_F(VvRenderHostile, AFullDiskFailsTheRunAndKeepsTheEarlierOutput) {
     writePhotoWithMetadata(work + "/in.jpg", 640, 480);
     ASSERT_EQ(shell("TOOL " + q("in.jpg") + " " + dir + "/reference.jpg"), 0) << err;
@@ -127,10 +126,16 @@ TEST_F(VvRenderHostile, AFullDiskFailsTheRunAndKeepsTheEarlierOutput) {
         << err;
     EXPECT_TRUE(slurp(work + "/out.jpg") == reference);
 
-    // A real full disk: a tmpfs a little smaller than earlier file plus new one, in a mount
-    // namespace of our own.
+}
+
+// A real full disk: a tmpfs too small for the earlier file and the new one together, in a mount
+// namespace of the test's own (skipped where none can be made without privileges).
+TEST_F(VvRenderHostile, OnAFullTmpfsTheRunFailsAndKeepsTheEarlierOutput) {
     if (std::system("unshare -rm sh -c 'mount -t tmpfs -o size=64k tmpfs /mnt' >/dev/null 2>&1") != 0)
         GTEST_SKIP() << "no tmpfs can be mounted here without privileges";
+    writePhotoWithMetadata(work + "/in.jpg", 640, 480);
+    ASSERT_EQ(shell("TOOL " + q("in.jpg") + " " + dir + "/reference.jpg"), 0) << err;
+    const std::string reference = slurp(dir + "/reference.jpg");
     for (long kib : {8L, static_cast<long>(reference.size() / 1024) - 24, static_cast<long>(reference.size() / 1024) - 4}) {
         SCOPED_TRACE("tmpfs of " + std::to_string(kib) + " KiB");
         const std::string disk = dir + "/disk";
