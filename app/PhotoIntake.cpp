@@ -2,6 +2,8 @@
 #include "app/PhotoIntake.h"
 
 #include <cstdio>
+#include <new>
+#include <string>
 
 #include "app/MainInterfacePage.h"
 #include "app/MainInterfacePositioner.h"
@@ -21,14 +23,31 @@ FlexImage<unsigned char>* renderFinalPicture(PVWorldManager& world, int size, co
     GrowArray<ImageMod*> chain;
     world.buildProcessingChain(chain, true);
     const FlexImage<unsigned char>* start = nullptr;
-    FlexImage<unsigned char>* result =
-        world.modder != nullptr
-            ? prepareFinalCanvas(*world.sourcePhoto, world.effectiveBorder(), size, &crop, chain, &start)
-            : renderFinalCanvas(*world.sourcePhoto, world.effectiveBorder(), size, &crop);
+    FlexImage<unsigned char>* result = nullptr;
+    try {
+        result = world.modder != nullptr
+                     ? prepareFinalCanvas(*world.sourcePhoto, world.effectiveBorder(), size, &crop, chain, &start)
+                     : renderFinalCanvas(*world.sourcePhoto, world.effectiveBorder(), size, &crop);
+    } catch (const std::bad_alloc&) {
+        result = nullptr;
+    }
     // The final renderer is not threaded: render returns with the picture finished, its tiles run
-    // on the high-priority pool.
-    if (world.modder != nullptr && (chain.numThings > 0 || start != nullptr))
+    // on the high-priority pool. A canvas or a render that ran out of memory gives no picture.
+    if (result != nullptr && result->data != nullptr && world.modder != nullptr &&
+        (chain.numThings > 0 || start != nullptr)) {
         world.modder->render(chain, result, -1, 0, start);
+        const std::string failure = world.modder->lastFailure();
+        if (!failure.empty()) {
+            std::fprintf(stderr, "vavivazir: the final render failed: %s\n", failure.c_str());
+            delete result;
+            result = nullptr;
+        }
+    }
+    if (result != nullptr && result->data == nullptr) {
+        std::fprintf(stderr, "vavivazir: not enough memory for the final picture\n");
+        delete result;
+        result = nullptr;
+    }
     chain.freeArray();
     return result;
 }
@@ -71,9 +90,14 @@ bool savePhotoAtSize(PVWorldManager& world, int size) {
     if (world.sourcePhoto != nullptr) {
         incrementUserDefault("statLibrarySaves");
         FlexImage<unsigned char>* picture = world.renderFinalImage(size);
-        if (picture != nullptr) saved = platform.saveImageToLibrary(*picture, world.sourcePhoto->metadata);
+        const bool rendered = picture != nullptr;
+        if (rendered) saved = platform.saveImageToLibrary(*picture, world.sourcePhoto->metadata);
         delete picture;
-        if (!saved)
+        if (!rendered)
+            platform.showAlert(GrowString("Photo Not Saved"),
+                               GrowString("There is not enough memory to render the photo at this size. Choose a "
+                                          "smaller size, or close other programs, and try again."));
+        else if (!saved)
             platform.showAlert(GrowString("Photo Not Saved"),
                                GrowString("The photo could not be saved to your pictures folder. Check that "
                                           "the folder exists, can be written and has free space, then try again."));

@@ -4,6 +4,8 @@
 #include <chrono>
 #include <climits>
 #include <cmath>
+#include <exception>
+#include <new>
 #include <system_error>
 
 #include "engine/ImageModCompound.h"
@@ -88,8 +90,16 @@ void ImageModderMulti::render(const GrowArray<ImageMod*>& modList, FlexImage<uns
     joinWorker();
     source = picture;
     startPicture = start;
-    GrowArray<ImageMod*> requested = modList;  // the caller may reuse its list at once
-    prepare(requested, requestTag, requestContextTag);
+    GrowArray<ImageMod*> requested;  // the caller may reuse its list at once
+    try {
+        requested = modList;
+        prepare(requested, requestTag, requestContextTag);
+    } catch (const std::bad_alloc&) {
+        requested.freeArray();
+        endFailedRender("not enough memory");
+        busy->signal();
+        return;
+    }
     requested.freeArray();
 
     if (!threaded) {
@@ -200,6 +210,44 @@ void tileJob(void* user, int claim) {
 void ImageModderMulti::renderTiles(FlexImage<unsigned char>* picture) {
     {
         LXThreadLockHolder hold(*stateLock);
+        failure.clear();
+    }
+    // Everything a render allocates (stage, grids, tiles, the mods' own tables) may fail; the
+    // tile pool brings an exception of any tile back to this thread once no tile runs.
+    try {
+        runTiles(picture);
+    } catch (const std::bad_alloc&) {
+        endFailedRender("not enough memory");
+    } catch (const std::exception& e) {
+        endFailedRender(e.what());
+    } catch (...) {
+        endFailedRender("an unknown error");
+    }
+}
+
+void ImageModderMulti::endFailedRender(const char* why) {
+    tileMutex = nullptr;
+    // The grids may hold tiles of the broken pass: none of it is kept, nor any stage.
+    sourceGrid.clear();
+    stageStoreGrid.clear();
+    stageReadGrid.clear();
+    passGrid.clear();
+    cachedStage = -1;
+    LXThreadLockHolder hold(*stateLock);
+    failure = why != nullptr && *why != '\0' ? why : "an unknown error";
+    newResult = false;
+    done = true;
+    cancel = false;
+}
+
+std::string ImageModderMulti::lastFailure() {
+    LXThreadLockHolder hold(*stateLock);
+    return failure;
+}
+
+void ImageModderMulti::runTiles(FlexImage<unsigned char>* picture) {
+    {
+        LXThreadLockHolder hold(*stateLock);
         cancel = false;
     }
     const int W = picture != nullptr ? picture->width : 0;
@@ -211,6 +259,7 @@ void ImageModderMulti::renderTiles(FlexImage<unsigned char>* picture) {
         if (stageImage->width != W || stageImage->height != H || stageImage->channels != channels ||
             stageImage->data == nullptr)
             stageImage->resize(W, H, channels);
+        if (stageImage->data == nullptr && W > 0 && H > 0) throw std::bad_alloc();
         if (picture != nullptr) {
             for (int k = 0; k < 4; k++) stageImage->insets[k] = picture->insets[k];
             stageImage->pixelScale = picture->pixelScale;
@@ -366,6 +415,19 @@ void ImageModderMulti::renderTile(int index) {
         std::lock_guard<std::mutex> hold(*tileMutex);
         tile = grid.newTile();
     }
+    // Until the tile is handed to a grid, a failure returns it to the pool (the failed render
+    // then frees every tile with the grids).
+    struct PoolGuard {
+        std::mutex* mutex;
+        GrowArray<FlexImage<float>*>* pool;
+        FlexImage<float>* tile;
+        ~PoolGuard() {
+            if (tile == nullptr) return;
+            std::lock_guard<std::mutex> hold(*mutex);
+            TileGrid::recycleTile(*pool, tile);
+        }
+    } guard{tileMutex, &grid.pool, tile};
+    if (tile->data == nullptr) throw std::bad_alloc();
     grid.fillTile(index, tile, &context);
     {
         std::lock_guard<std::mutex> hold(*tileMutex);
@@ -401,6 +463,7 @@ void ImageModderMulti::renderTile(int index) {
         // The picture stored into is not read in this pass: store at once.
         target.storeTile(index, tile);
         std::lock_guard<std::mutex> hold(*tileMutex);
+        guard.tile = nullptr;
         TileGrid::recycleTile(grid.pool, tile);
         return;
     }
@@ -421,6 +484,7 @@ void ImageModderMulti::renderTile(int index) {
     GrowArray<PackedTile*> finishedPacked;
     {
         std::lock_guard<std::mutex> hold(*tileMutex);
+        guard.tile = nullptr;
         if (storeNow || packed != nullptr) {
             if (packed != nullptr) target.holdPacked(index, packed);
             TileGrid::recycleTile(target.pool, tile);
@@ -447,6 +511,7 @@ void ImageModderMulti::clearCache() {
     sourceGrid.clear();
     stageStoreGrid.clear();
     stageReadGrid.clear();
+    passGrid.clear();
     cachedStage = -1;
     busy->signal();
 }

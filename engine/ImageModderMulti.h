@@ -13,6 +13,7 @@
 #pragma once
 
 #include <mutex>
+#include <string>
 #include <thread>
 
 #include "engine/FlexImage.h"
@@ -37,6 +38,9 @@ public:
     bool done = true;       // no render is under way
     bool newResult = false; // a finished, uncancelled result waits to be taken
     bool cancel = false;    // cancel request, tested by every tile before every mod
+    // Why the last render stopped before its end ("" when it ran through): memory ran out or a
+    // mod failed. Its picture is then incomplete and no result is announced.
+    std::string failure;
     float priority;         // worker priority 0..1; above 0.7 the tiles run at high priority
     FlexImage<unsigned char>* source = nullptr;  // the picture of the current request
     // The current request's starting pixels when they are not the picture's own (see render).
@@ -93,9 +97,12 @@ public:
     bool isDone();
     // Polls done every 0.02 s until it is true.
     void waitUntilDone();
+    // Why the last render failed, "" when it did not (see failure).
+    std::string lastFailure();
 
     // Internal steps, public for the worker and for tests.
     void prepare(const GrowArray<ImageMod*>& list, int callerTag, int contextTag);
+    // Never throws: a render that fails (memory running out in a tile, say) ends with failure set.
     void renderTiles(FlexImage<unsigned char>* picture);
     void renderTile(int index);
 
@@ -106,6 +113,8 @@ private:
     // The render in passes, when it applies (see passGrid); false, with the picture untouched,
     // when it does not or the picture between passes cannot be allocated.
     bool renderInPasses(FlexImage<unsigned char>* picture);
+    void runTiles(FlexImage<unsigned char>* picture);
+    void endFailedRender(const char* why);
 
     std::thread worker;               // the last threaded request's worker (joined before the next)
     std::mutex workerMutex;           // guards worker: its start and its join may be on two threads

@@ -10,6 +10,7 @@
 #include <memory>
 #include <mutex>
 #include <new>
+#include <string>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -28,6 +29,25 @@ namespace {
 
 // ---------------------------------------------------------------------------------------------
 // Shared helpers
+
+// Opens path for reading when it is a regular file (following links), without ever waiting in
+// open(): a FIFO or a device is refused. -1 otherwise.
+int openRegularFile(const char* path)
+{
+    const int fd = ::open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return -1;
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return -1;
+    }
+    // Regular files never wait; the flag is dropped all the same so that reads behave as usual.
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags >= 0)
+        ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    return fd;
+}
 
 bool sizeAllowed(long long width, long long height)
 {
@@ -127,8 +147,27 @@ constexpr int maxJpegScans = 1000;
 struct JpegErrorManager {
     jpeg_error_mgr pub;
     std::jmp_buf jump;
-    bool truncated;
+    bool truncated;               // the data ran out or is broken: the picture is refused
+    char warning[JMSG_LENGTH_MAX];  // the first warning, "" when none
 };
+
+// The first warning of the last decode on this thread, for lastDecodeWarning.
+thread_local std::string decodeWarning;
+
+// Whether a warning of the JPEG library means that the picture it goes on to give is not the
+// file's picture. The library repairs what it warns about and decodes on; these warnings mean the
+// rest of a scan is grey filler or garbage:
+//   JWRN_JPEG_EOF, JWRN_HIT_MARKER   the entropy-coded data ends before the scan does;
+//   JWRN_HUFF_BAD_CODE, JWRN_ARITH_BAD_CODE   the entropy-coded data holds an impossible code:
+//                                    every block after it in the scan is decoded out of step.
+// The others are harmless and common in real photos (extraneous bytes before a marker, an
+// unknown JFIF revision or Adobe transform, a bad ICC marker, a progression out of order, a
+// restart marker out of place, which restart intervals exist to recover from): the picture opens.
+bool warningBreaksPicture(int code)
+{
+    return code == JWRN_JPEG_EOF || code == JWRN_HIT_MARKER || code == JWRN_HUFF_BAD_CODE ||
+           code == JWRN_ARITH_BAD_CODE;
+}
 
 void jpegErrorExit(j_common_ptr cinfo)
 {
@@ -138,11 +177,17 @@ void jpegErrorExit(j_common_ptr cinfo)
 
 void jpegEmitMessage(j_common_ptr cinfo, int level)
 {
-    // Warnings are not printed. Running out of data is one: the library fills the rest of the
-    // picture with grey, and such a file is refused. A scan whose data stops at a marker before
-    // its last block (an end-of-image marker right after the header, say) is filled the same way.
+    // Warnings are not printed; the first is kept for lastDecodeWarning. Running out of data is
+    // one: the library fills the rest of the picture with grey, and such a file is refused. A scan
+    // whose data stops at a marker before its last block (an end-of-image marker right after the
+    // header, say) is filled the same way, and broken entropy codes garble it (see
+    // warningBreaksPicture).
     auto* err = reinterpret_cast<JpegErrorManager*>(cinfo->err);
-    if (level < 0 && (cinfo->err->msg_code == JWRN_JPEG_EOF || cinfo->err->msg_code == JWRN_HIT_MARKER))
+    if (level >= 0)
+        return;
+    if (err->warning[0] == '\0')
+        cinfo->err->format_message(cinfo, err->warning);
+    if (warningBreaksPicture(cinfo->err->msg_code))
         err->truncated = true;
 }
 
@@ -204,7 +249,9 @@ bool decodeJpeg(FILE* file, const unsigned char* bytes, std::size_t size, RawBit
     err.pub.emit_message = jpegEmitMessage;
     err.pub.output_message = jpegOutputMessage;
     err.truncated = false;
+    err.warning[0] = '\0';
     if (setjmp(err.jump)) {
+        decodeWarning = err.warning;
         jpeg_destroy_decompress(&cinfo);
         return false;
     }
@@ -238,6 +285,7 @@ bool decodeJpeg(FILE* file, const unsigned char* bytes, std::size_t size, RawBit
         }
     }
     if (!ok) {
+        decodeWarning = err.warning;
         jpeg_destroy_decompress(&cinfo);
         return false;
     }
@@ -267,6 +315,7 @@ bool decodeJpeg(FILE* file, const unsigned char* bytes, std::size_t size, RawBit
         }
     }
     const bool complete = cinfo.output_scanline == cinfo.output_height && !err.truncated;
+    decodeWarning = err.warning;
     jpeg_destroy_decompress(&cinfo);
     return complete;
 }
@@ -358,6 +407,31 @@ int tiffQuiet(TIFF*, void*, const char*, const char*, va_list)
     return 1;  // handled: nothing is printed
 }
 
+// What libtiff's warnings told of a TIFF being decoded.
+struct TiffWarnings {
+    bool broken = false;  // compressed data that ends early or is corrupt: the picture is refused
+    char first[256] = {0};
+};
+
+// libtiff's JPEG codec passes the JPEG library's warnings on as its own and decodes on, filling
+// what is missing with grey: data that ends early ("Premature end of JPEG data", or the JPEG
+// library's premature end of a data segment) and broken entropy codes make such a picture as
+// unusable as a cut JPEG file, and it is refused as one is.
+int tiffWarning(TIFF*, void* user, const char*, const char* format, va_list arguments)
+{
+    auto* warnings = static_cast<TiffWarnings*>(user);
+    char text[256];
+    std::vsnprintf(text, sizeof text, format, arguments);
+    if (warnings->first[0] == '\0')
+        std::snprintf(warnings->first, sizeof warnings->first, "%s", text);
+    static const char* const broken[] = {"Premature end of JPEG", "premature end of data segment",
+                                         "bad Huffman code", "bad arithmetic code"};
+    for (const char* b : broken)
+        if (std::strstr(text, b) != nullptr)
+            warnings->broken = true;
+    return 1;  // handled: nothing is printed
+}
+
 // Scanline path for the common layouts: 8- or 16-bit unsigned RGB or grey, samples interleaved,
 // stored in strips. Keeps 16-bit samples (libtiff gives them in the machine's byte order).
 bool decodeTiffScanlines(TIFF* tif, int width, int height, int colour, int samplesPerPixel,
@@ -445,12 +519,13 @@ constexpr uint64_t maxTiffChunkBytes = uint64_t(maxImagePixels) * 4;
 
 bool decodeTiff(const char* path, RawBitmap& out)
 {
-    const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+    const int fd = openRegularFile(path);
     if (fd < 0)
         return false;
     TIFFOpenOptions* opts = TIFFOpenOptionsAlloc();
     TIFFOpenOptionsSetErrorHandlerExtR(opts, tiffQuiet, nullptr);
-    TIFFOpenOptionsSetWarningHandlerExtR(opts, tiffQuiet, nullptr);
+    TiffWarnings warnings;
+    TIFFOpenOptionsSetWarningHandlerExtR(opts, tiffWarning, &warnings);
     TIFF* tif = TIFFFdOpenExt(fd, path, "r", opts);
     TIFFOpenOptionsFree(opts);
     if (tif == nullptr) {
@@ -501,7 +576,8 @@ bool decodeTiff(const char* path, RawBitmap& out)
         }
     }
     TIFFClose(tif);
-    return ok;
+    decodeWarning = warnings.first;
+    return ok && !warnings.broken;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -730,11 +806,19 @@ namespace {
 bool decodeFile(const char* path, RawBitmap& out)
 {
     out.clear();
+    decodeWarning.clear();
     if (path == nullptr)
         return false;
-    FILE* file = std::fopen(path, "rbe");
-    if (file == nullptr)
+    // Only a regular file is read: a FIFO or a device named like a picture would block the
+    // thread in open() or read() for good, so it is opened without waiting and refused.
+    const int fd = openRegularFile(path);
+    if (fd < 0)
         return false;
+    FILE* file = ::fdopen(fd, "rb");
+    if (file == nullptr) {
+        ::close(fd);
+        return false;
+    }
     unsigned char head[12];
     const std::size_t n = std::fread(head, 1, sizeof head, file);
     const FileKind kind = sniffKind(head, n);
@@ -788,11 +872,19 @@ bool decodeImageFile(const char* path, DecodedBitmap& out)
     return true;
 }
 
+void prepareImageMetadataLibrary() { initialiseExiv2(); }
+
+std::string lastDecodeWarning() { return decodeWarning; }
+
 MultiImageLoaderSaverMetadata* readImageMetadata(const char* path, int* orientation)
 {
     if (orientation != nullptr)
         *orientation = 1;
     if (path == nullptr)
+        return nullptr;
+    // The metadata library opens the path itself: anything but a regular file is refused first.
+    struct stat st;
+    if (::stat(path, &st) != 0 || !S_ISREG(st.st_mode))
         return nullptr;
     initialiseExiv2();
     try {

@@ -12,6 +12,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 #include <vector>
 
 #include <exiv2/exif.hpp>
@@ -78,6 +79,15 @@ bool decodeImageFile(const char* path, DecodedBitmap& out);
 // (orientation is then 1). Otherwise *orientation is the EXIF orientation (1 when the file names
 // none) and the holder has the orientation entries removed; the caller owns it.
 MultiImageLoaderSaverMetadata* readImageMetadata(const char* path, int* orientation);
+
+// The first warning the decoding library gave while this thread last decoded a file, "" when it
+// gave none. A picture that opened with a warning had something odd that the library repaired (such
+// as extraneous bytes before a marker); a refused one may name why.
+std::string lastDecodeWarning();
+
+// Sets the metadata library up once for every thread (as readImageMetadata does first); code that
+// uses it directly calls this before.
+void prepareImageMetadataLibrary();
 
 // Writes a decoded picture into image, turned upright for the EXIF orientation 1..8 (other values
 // leave it as stored). The image keeps its channel count (unset, 1 or 2 become 3) and is resized

@@ -549,10 +549,12 @@ bool readMods(GrowArray<ImageMod*>& output, const XmlNode& element,
 // Files
 
 bool readWholeFile(const GrowString& path, GrowArray<char>& bytes) {
-    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Opened without waiting, and only a regular file is read: a FIFO named like a style would
+    // hold the thread in open() or read() for good.
+    int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) return false;
     struct stat info;
-    if (fstat(fd, &info) != 0 || S_ISDIR(info.st_mode) ||
+    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) ||
         (S_ISREG(info.st_mode) && static_cast<std::size_t>(info.st_size) > kMaxStyleDocumentBytes)) {
         close(fd);
         return false;

@@ -21,6 +21,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
+#include <string>
 #include <vector>
 
 #include "app/catalogue/ModCatalogue.h"
@@ -133,9 +135,59 @@ void warnUnknownMods(const XmlNode& element, const GrowArray<ImageMod*>& catalog
     }
 }
 
+// The folder of a path, with its "/" ("" for a bare name), and its last part.
+std::string folderPart(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+std::string namePart(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// The size of the canvas the final-render geometry makes for the photo, before it is allocated.
+void plannedCanvasSize(int photoWidth, int photoHeight, ImageModBorder* border, int size, long long* width,
+                       long long* height) {
+    double w = photoWidth, h = photoHeight;
+    if (border != nullptr && dynamic_cast<ImageModBorderNone*>(border) == nullptr) {
+        float bw = 100.0f, bh = 100.0f;
+        border->getBorderedSize(static_cast<float>(photoWidth), static_cast<float>(photoHeight), nullptr, 0.0f, &bw,
+                                &bh);
+        w = bw;
+        h = bh;
+        if (size >= 1 && (w > size || h > size)) {
+            const double fit = size / std::max(w, h);
+            w *= fit;
+            h *= fit;
+        }
+    } else if (size >= 1 && w > 0 && h > 0) {
+        const double fit = size / std::max(w, h);
+        w *= fit;
+        h *= fit;
+    }
+    *width = static_cast<long long>(w);
+    *height = static_cast<long long>(h);
+}
+
+int run(int argc, char** argv);
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Memory running out anywhere outside a render (the catalogue, the decode, the geometry)
+    // ends the run with a message; a render catches its own.
+    try {
+        return run(argc, argv);
+    } catch (const std::bad_alloc&) {
+        std::fprintf(stderr, "vv-render: not enough memory\n");
+        return 1;
+    }
+}
+
+namespace {
+
+int run(int argc, char** argv) {
     const char* stylePath = nullptr;
     const char* borderName = "style";
     int tileSize = 256, threads = 0, repeat = 1, saveSize = -1, quality = kDefaultQuality;
@@ -198,6 +250,9 @@ int main(int argc, char** argv) {
         return 2;
     }
 
+    // Temporary files that an earlier run killed while writing this output left behind.
+    removeStaleTemporaryFiles(folderPart(outputPath), namePart(outputPath), ".tmp-");
+
     // The catalogue (and the frame files it names) is built before the clock starts.
     const GrowArray<ImageMod*>& catalogue = allModPrototypes();
     const bool borderFromStyle = strcasecmp(borderName, "style") == 0;
@@ -215,10 +270,19 @@ int main(int argc, char** argv) {
     globalImageLoader = &loader;
     FlexImage<unsigned char> input;
     Clock::time_point start = Clock::now();
-    if (!loadImageFile(input, inputPath) || input.data == nullptr) {
-        std::fprintf(stderr, "vv-render: cannot read the picture %s\n", inputPath);
+    const bool loaded = loadImageFile(input, inputPath) && input.data != nullptr;
+    // The decoder's warning, when it gave one: the reason a damaged file is refused, or what it
+    // repaired in one that opened.
+    const std::string decodeWarning = lastDecodeWarning();
+    if (!loaded) {
+        if (decodeWarning.empty())
+            std::fprintf(stderr, "vv-render: cannot read the picture %s\n", inputPath);
+        else
+            std::fprintf(stderr, "vv-render: cannot read the picture %s: %s\n", inputPath, decodeWarning.c_str());
         return 1;
     }
+    if (!decodeWarning.empty())
+        std::fprintf(stderr, "vv-render: warning: %s: %s\n", inputPath, decodeWarning.c_str());
     const double decodeMs = millisecondsSince(start);
 
     GrowArray<ImageMod*> mods;
@@ -238,6 +302,10 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "vv-render: cannot read the style %s\n", stylePath);
             return 1;
         }
+        if (mods.numThings == 0)
+            std::fprintf(stderr, "vv-render: warning: the style %s has no mods that can be read: the picture is "
+                                 "rendered without a style\n",
+                         stylePath);
     }
 
     // The chain: the style's mods without their borders, then the border.
@@ -266,6 +334,22 @@ int main(int argc, char** argv) {
         picture = prepareFinalCanvas(input, dynamic_cast<ImageModBorder*>(border), saveSize, nullptr, chain,
                                      &startPixels);
         const double geometryMs = millisecondsSince(start);
+        if (picture == nullptr || picture->data == nullptr) {
+            long long w = 0, h = 0;
+            plannedCanvasSize(input.width, input.height, dynamic_cast<ImageModBorder*>(border), saveSize, &w, &h);
+            const long long limit = static_cast<long long>(maxImageSamples / 4);
+            if (w * h > limit)
+                std::fprintf(stderr,
+                             "vv-render: the picture would be %lld x %lld pixels, more than the %lld pixels a "
+                             "picture may have: choose a smaller --size\n",
+                             w, h, limit);
+            else
+                std::fprintf(stderr, "vv-render: not enough memory for a %lld x %lld picture\n", w, h);
+            delete picture;
+            delete ownedBorder;
+            deleteModList(mods);
+            return 1;
+        }
         // The photo's pixels are not needed after the last render, as in a save: free them as
         // soon as nothing reads them (the metadata stays for the file).
         auto freePhoto = [&] {
@@ -278,6 +362,16 @@ int main(int argc, char** argv) {
         if (r == repeat - 1 && startPixels == nullptr) freePhoto();
         renderer.render(chain, picture, -1, 0, startPixels);
         if (r == repeat - 1 && startPixels != nullptr) freePhoto();
+        const std::string failure = renderer.lastFailure();
+        if (!failure.empty()) {
+            std::fprintf(stderr, "vv-render: the render of the %d x %d picture failed: %s\n", picture->width,
+                         picture->height, failure.c_str());
+            delete picture;
+            delete metadata;
+            delete ownedBorder;
+            deleteModList(mods);
+            return 1;
+        }
         const double ms = millisecondsSince(start);
         best = r == 0 ? ms : std::min(best, ms);
         const double megapixels = static_cast<double>(picture->width) * picture->height / 1e6;
@@ -288,31 +382,50 @@ int main(int argc, char** argv) {
                 inputHeight, picture->width, picture->height, chain.numThings, tileSize, renderer.renderMargin,
                 tilePoolThreads(), best);
 
-    // The canvas has an opaque alpha channel: a PNG gets the three colour channels.
+    // The canvas has an opaque alpha channel: a PNG gets the three colour channels. A JPEG is
+    // put together with its metadata in memory; either way the file is written under a temporary
+    // name and renamed over OUTPUT only once every byte is on disk.
     start = Clock::now();
     bool saved = false;
-    if (kind == OutputKind::Png) {
-        FlexImage<unsigned char> rgb(picture->width, picture->height, 3);
-        const std::size_t n = static_cast<std::size_t>(picture->width) * picture->height;
-        const int channels = picture->channels;
-        for (std::size_t i = 0; i < n; i++)
-            for (int c = 0; c < 3; c++) rgb.data[i * 3 + c] = picture->data[i * channels + std::min(c, channels - 1)];
-        saved = savePngFile(rgb, outputPath);
-    } else {
-        saved = saveJpegFile(*picture, outputPath, quality);
-    }
-    const double encodeMs = millisecondsSince(start);
+    std::string why;
+    double encodeMs = 0.0;
     double metadataMs = 0.0;
     bool metadataWritten = false;
+    if (kind == OutputKind::Png) {
+        FlexImage<unsigned char> rgb(picture->width, picture->height, 3);
+        if (rgb.data == nullptr) {
+            why = "not enough memory";
+        } else {
+            const std::size_t n = static_cast<std::size_t>(picture->width) * picture->height;
+            const int channels = picture->channels;
+            for (std::size_t i = 0; i < n; i++)
+                for (int c = 0; c < 3; c++)
+                    rgb.data[i * 3 + c] = picture->data[i * channels + std::min(c, channels - 1)];
+            saved = savePngFile(rgb, outputPath, &why);
+        }
+        encodeMs = millisecondsSince(start);
+    } else {
+        std::vector<unsigned char> bytes;
+        const bool encoded = encodeJpegBytes(*picture, quality, bytes);
+        encodeMs = millisecondsSince(start);
+        if (!encoded) {
+            why = "not enough memory to encode the picture";
+        } else {
 #ifdef VV_HAVE_PHOTO_LIBRARY
-    if (saved && kind == OutputKind::Jpeg && metadata != nullptr) {
-        start = Clock::now();
-        std::string why;
-        metadataWritten = writePhotoMetadata(outputPath, metadata, picture->width, picture->height, &why);
-        metadataMs = millisecondsSince(start);
-        if (!metadataWritten) std::fprintf(stderr, "vv-render: warning: metadata not written: %s\n", why.c_str());
-    }
+            if (metadata != nullptr) {
+                start = Clock::now();
+                std::string metadataWhy;
+                metadataWritten = addPhotoMetadata(bytes, metadata, picture->width, picture->height, &metadataWhy);
+                metadataMs = millisecondsSince(start);
+                if (!metadataWritten)
+                    std::fprintf(stderr, "vv-render: warning: metadata not written: %s\n", metadataWhy.c_str());
+            }
 #endif
+            start = Clock::now();
+            saved = saveFileBytes(outputPath, bytes.data(), bytes.size(), &why);
+            encodeMs += millisecondsSince(start);
+        }
+    }
     std::printf("phases: decode %.2f ms, render %.2f ms, encode %.2f ms, metadata %.2f ms%s\n", decodeMs, best,
                 encodeMs, metadataMs, metadataWritten ? "" : " (none written)");
     delete picture;
@@ -320,8 +433,10 @@ int main(int argc, char** argv) {
     delete ownedBorder;
     deleteModList(mods);
     if (!saved) {
-        std::fprintf(stderr, "vv-render: cannot write %s\n", outputPath);
+        std::fprintf(stderr, "vv-render: cannot write %s: %s\n", outputPath, why.c_str());
         return 1;
     }
     return 0;
 }
+
+}  // namespace

@@ -129,7 +129,8 @@ bool createDirectoryForPath(const GrowString& path) {
 }
 
 bool copyFile(const GrowString& from, const GrowString& to) {
-    int in = open(from.c_str(), O_RDONLY | O_CLOEXEC);
+    // Opened without waiting: a FIFO named like a style must not hold the main thread in open().
+    int in = open(from.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (in < 0) return false;
     struct stat info;
     if (fstat(in, &info) != 0 || !S_ISREG(info.st_mode)) {

@@ -1,8 +1,10 @@
 #include "platform/shell/PhotoIntake.h"
 
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <mutex>
+#include <new>
 #include <thread>
 #include <deque>
 
@@ -18,9 +20,10 @@ struct IntakeRequest {
 };
 
 std::mutex intakeMutex;
-std::deque<IntakeRequest> requests;  // waiting for a worker
+std::deque<IntakeRequest> requests;  // waiting for the worker
 std::deque<std::string> failures;    // names of files that could not be opened, for the alert
 int running = 0;                     // requests taken or waiting
+bool workerStarted = false;          // the one intake worker runs (under intakeMutex)
 
 void showFailureAlert() {
     std::string name;
@@ -36,29 +39,68 @@ void showFailureAlert() {
                                 "not a JPEG, PNG, TIFF or WebP picture.");
 }
 
+// Photos handed to the main thread and not yet taken by the world manager, and whether the shell
+// is closing (waitForPhotoIntakes): then nothing more is decoded or waited for.
+int awaitingDelivery = 0;
+bool closing = false;
+// Never destroyed: a worker may still wait on it while the program exits.
+std::condition_variable& deliveryTaken = *new std::condition_variable;
+
+// Queued on the main thread right after a photo's delivery: the world manager has taken it (and
+// let its previous photo go) once this runs.
+void markDelivered() {
+    std::lock_guard<std::mutex> hold(intakeMutex);
+    awaitingDelivery--;
+    deliveryTaken.notify_all();
+}
+
+// The one intake worker: decodes the photos one at a time and hands each to the main thread, and
+// decodes the next only once the world manager has taken it. Photos handed over together (a file
+// manager's "open with" on many files) thus never sit in memory all at once: the photo shown, the
+// one delivered and the one being decoded at most.
 void intakeWorker() {
-    IntakeRequest request;
-    {
-        std::lock_guard<std::mutex> hold(intakeMutex);
-        if (requests.empty()) return;
-        request = requests.front();
-        requests.pop_front();
-    }
-    showActivityIndicator();
-    std::string why;
-    FlexImage<unsigned char>* photo = decodePhotoFile(request.path, &why);
-    if (photo != nullptr) {
-        systemFunctions().deliverPickedImage(request.wm, photo);
-    } else {
+    for (;;) {
+        IntakeRequest request;
         {
             std::lock_guard<std::mutex> hold(intakeMutex);
-            failures.push_back(request.path);
+            if (closing) {
+                running -= static_cast<int>(requests.size());
+                requests.clear();
+            }
+            if (requests.empty()) {
+                workerStarted = false;
+                return;
+            }
+            request = requests.front();
+            requests.pop_front();
         }
-        runThreadObjectOnMainThread(new ThreadObject(showFailureAlert, nullptr, nullptr, -1));
+        showActivityIndicator();
+        std::string why;
+        FlexImage<unsigned char>* photo = nullptr;
+        try {
+            photo = decodePhotoFile(request.path, &why);
+        } catch (const std::bad_alloc&) {
+            photo = nullptr;
+        }
+        if (photo != nullptr) {
+            {
+                std::lock_guard<std::mutex> hold(intakeMutex);
+                awaitingDelivery++;
+            }
+            systemFunctions().deliverPickedImage(request.wm, photo);
+            runThreadObjectOnMainThread(new ThreadObject(markDelivered, nullptr, nullptr, -1));
+        } else {
+            {
+                std::lock_guard<std::mutex> hold(intakeMutex);
+                failures.push_back(request.path);
+            }
+            runThreadObjectOnMainThread(new ThreadObject(showFailureAlert, nullptr, nullptr, -1));
+        }
+        hideActivityIndicator();
+        std::unique_lock<std::mutex> hold(intakeMutex);
+        deliveryTaken.wait(hold, [] { return awaitingDelivery <= 0 || closing; });
+        running--;
     }
-    hideActivityIndicator();
-    std::lock_guard<std::mutex> hold(intakeMutex);
-    running--;
 }
 
 }  // namespace
@@ -101,6 +143,8 @@ void openPhotoFile(WorldManager* wm, const std::string& path) {
         std::lock_guard<std::mutex> hold(intakeMutex);
         requests.push_back({wm, path});
         running++;
+        if (workerStarted) return;  // the running worker takes it
+        workerStarted = true;
     }
     startThreadObject(new ThreadObject(intakeWorker, nullptr, nullptr, 0.5f));
 }
@@ -111,10 +155,21 @@ int photoIntakesRunning() {
 }
 
 bool waitForPhotoIntakes(double seconds) {
+    {
+        std::lock_guard<std::mutex> hold(intakeMutex);
+        closing = true;
+        deliveryTaken.notify_all();
+    }
     auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    bool idle = true;
     while (photoIntakesRunning() > 0) {
-        if (std::chrono::steady_clock::now() >= until) return false;
+        if (std::chrono::steady_clock::now() >= until) {
+            idle = false;
+            break;
+        }
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
-    return true;
+    std::lock_guard<std::mutex> hold(intakeMutex);
+    closing = false;
+    return idle;
 }

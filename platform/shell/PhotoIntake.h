@@ -12,12 +12,15 @@
 class WorldManager;
 
 // Starts the intake of the file for wm (callable from any thread). The activity indicator runs
-// while the worker decodes.
+// while the worker decodes. One worker decodes the photos one at a time, each only once the world
+// manager has taken the one before, so photos handed over together are never held all at once.
 void openPhotoFile(WorldManager* wm, const std::string& path);
 // Photos being decoded now.
 int photoIntakesRunning();
-// Waits until no intake runs, at most seconds; true when none runs. The shell calls it before the
-// world manager goes away, so no worker hands a photo to a deleted world manager.
+// Waits until no intake runs, at most seconds; true when none runs. Photos still waiting are
+// dropped and the worker waits for no delivery meanwhile (the main thread is closing); the one
+// being decoded finishes. The shell calls it before the world manager goes away, so no worker
+// hands a photo to a deleted world manager.
 bool waitForPhotoIntakes(double seconds);
 
 // Decodes the file into a new upright 3-channel image with its metadata attached; null when the

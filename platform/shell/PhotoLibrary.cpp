@@ -8,10 +8,12 @@
 #include <exiv2/exiv2.hpp>
 #include <fcntl.h>
 #include <fstream>
+#include <iterator>
 #include <mutex>
 #include <sstream>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 #include "engine/ImageWriter.h"
 #include "engine/MultiImageLoaderSaver.h"
@@ -39,16 +41,6 @@ void eraseKey(Data& data, const char* name) {
         data.erase(it);
         it = data.findKey(Key(name));
     }
-}
-
-// The process's file-creation mask, read without changing it (umask(2) would change it for every
-// thread for a moment).
-mode_t processUmask() {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.compare(0, 6, "Umask:") == 0) return static_cast<mode_t>(std::strtol(line.c_str() + 6, nullptr, 8));
-    return 022;
 }
 
 }  // namespace
@@ -115,20 +107,19 @@ std::string photoAlbumDirectory() {
     return withSlash(pictures) + "Vavivazir/";
 }
 
-bool writePhotoMetadata(const std::string& path, const FlexImageMetadata* metadata, int width,
-                        int height, std::string* error) {
+bool addPhotoMetadata(std::vector<unsigned char>& jpeg, const FlexImageMetadata* metadata, int width, int height,
+                      std::string* error) {
     const MultiImageLoaderSaverMetadata* source = dynamic_cast<const MultiImageLoaderSaverMetadata*>(metadata);
-    // The loader's metadata reader sets exiv2 up once for every thread (XMP toolkit, muted log).
-    delete readImageMetadata(path.c_str(), nullptr);
+    prepareImageMetadataLibrary();
     try {
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wdeprecated-declarations"
-        // Always the plain file: a path is never taken as a web address or standard output.
-        Exiv2::BasicIo::AutoPtr io(new Exiv2::FileIo(path));
+        // The file is rewritten in memory: nothing reaches the disk before it is whole.
+        Exiv2::BasicIo::AutoPtr io(new Exiv2::MemIo(jpeg.data(), static_cast<long>(jpeg.size())));
         auto image = Exiv2::ImageFactory::open(io);
 #pragma GCC diagnostic pop
         if (image.get() == nullptr) {
-            if (error) *error = "cannot open the written file";
+            if (error) *error = "the written picture is not a JPEG file";
             return false;
         }
         image->readMetadata();
@@ -171,11 +162,51 @@ bool writePhotoMetadata(const std::string& path, const FlexImageMetadata* metada
             image->setIccProfile(profile, false);
         }
         image->writeMetadata();
+        Exiv2::BasicIo& result = image->io();
+        if (result.open() != 0) {
+            if (error) *error = "the rewritten picture cannot be read back";
+            return false;
+        }
+        const long size = result.size();
+        std::vector<unsigned char> bytes(static_cast<size_t>(size > 0 ? size : 0));
+        const long got = size > 0 ? result.read(bytes.data(), size) : 0;
+        result.close();
+        if (size <= 0 || got != size) {
+            if (error) *error = "the rewritten picture cannot be read back";
+            return false;
+        }
+        jpeg.swap(bytes);
         return true;
+    } catch (const std::bad_alloc&) {
+        if (error) *error = "not enough memory";
+        return false;
     } catch (const std::exception& e) {
         if (error) *error = e.what();
         return false;
     }
+}
+
+bool writePhotoMetadata(const std::string& path, const FlexImageMetadata* metadata, int width,
+                        int height, std::string* error) {
+    std::vector<unsigned char> bytes;
+    {
+        std::ifstream in(path, std::ios::binary);
+        if (!in) {
+            if (error) *error = "cannot open the written file";
+            return false;
+        }
+        bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        if (in.bad()) {
+            if (error) *error = "cannot read the written file";
+            return false;
+        }
+    }
+    if (!addPhotoMetadata(bytes, metadata, width, height, error)) return false;
+    return saveFileBytes(path.c_str(), bytes.data(), bytes.size(), error);
+}
+
+void removeStalePhotoSaves(const std::string& folder) {
+    removeStaleTemporaryFiles(folder, "", ".vavivazir-save-");
 }
 
 std::string savePhotoToFolder(const FlexImage<unsigned char>& image, const FlexImageMetadata* metadata,
@@ -191,30 +222,18 @@ std::string savePhotoToFolder(const FlexImage<unsigned char>& image, const FlexI
     if (!createDirectoryForPath(GrowString(folder.c_str())))
         return fail("cannot create the folder " + folder + ": " + std::strerror(errno));
 
-    // The picture and its metadata are written under a temporary name; only a complete file
-    // receives a real name.
-    char temp[4096];
-    std::snprintf(temp, sizeof temp, "%s.vavivazir-save-%ld-XXXXXX", folder.c_str(), static_cast<long>(getpid()));
-    int fd = mkstemp(temp);
-    if (fd < 0) return fail("cannot write into " + folder + ": " + std::strerror(errno));
-    close(fd);
-    std::string tempPath = temp;
-    if (!saveJpegFile(image, tempPath.c_str(), kSavedPhotoQuality)) {
-        unlink(tempPath.c_str());
-        return fail("the picture could not be written (disk full or folder not writable)");
-    }
+    // The picture and its metadata are put together in memory and written under a temporary
+    // name, flushed to the device, and only then given a real name: only a complete file ever
+    // carries one.
+    std::vector<unsigned char> bytes;
+    if (!encodeJpegBytes(image, kSavedPhotoQuality, bytes)) return fail("not enough memory to encode the picture");
     std::string why;
-    if (!writePhotoMetadata(tempPath, metadata, image.width, image.height, &why)) {
-        unlink(tempPath.c_str());
+    if (!addPhotoMetadata(bytes, metadata, image.width, image.height, &why))
         return fail("the metadata could not be written: " + why);
-    }
-    int tfd = open(tempPath.c_str(), O_RDONLY);
-    if (tfd >= 0) {
-        fsync(tfd);
-        close(tfd);
-    }
-    // mkstemp made the file private; a saved picture gets the permissions of any new file.
-    chmod(tempPath.c_str(), 0666 & ~processUmask());
+    TemporaryFile file;
+    if (!file.create(folder + ".vavivazir-save-", &why)) return fail("cannot write into " + folder + ": " + why);
+    file.write(bytes.data(), bytes.size());
+    if (!file.finish(&why)) return fail("the picture could not be written into " + folder + ": " + why);
 
     time_t now = time(nullptr);
     struct tm local;
@@ -225,27 +244,9 @@ std::string savePhotoToFolder(const FlexImage<unsigned char>& image, const FlexI
         std::string name = folder + "Vavivazir " + stamp;
         if (n > 1) name += " (" + std::to_string(n) + ")";
         name += ".jpg";
-        // A hard link never replaces an existing name; where links are not supported the name is
-        // claimed with an exclusive create and the file renamed onto it.
-        if (link(tempPath.c_str(), name.c_str()) == 0) {
-            unlink(tempPath.c_str());
-            return name;
-        }
-        if (errno == EEXIST) continue;
-        int claim = open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
-        if (claim < 0) {
-            if (errno == EEXIST) continue;
-            std::string reason = std::strerror(errno);
-            unlink(tempPath.c_str());
-            return fail("cannot name the picture in " + folder + ": " + reason);
-        }
-        close(claim);
-        if (rename(tempPath.c_str(), name.c_str()) == 0) return name;
-        std::string reason = std::strerror(errno);
-        unlink(name.c_str());
-        unlink(tempPath.c_str());
-        return fail("cannot name the picture in " + folder + ": " + reason);
+        const int claimed = file.claimName(name, &why);
+        if (claimed == 1) return name;
+        if (claimed < 0) return fail("cannot name the picture in " + folder + ": " + why);
     }
-    unlink(tempPath.c_str());
     return fail("no free file name in " + folder);
 }

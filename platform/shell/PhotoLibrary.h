@@ -7,6 +7,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "engine/FlexImage.h"
 
@@ -32,7 +33,15 @@ constexpr int kSavedPhotoQuality = 92;
 std::string savePhotoToFolder(const FlexImage<unsigned char>& image, const FlexImageMetadata* metadata,
                               const std::string& folder, std::string* error = nullptr);
 
-// Copies metadata into the JPEG file at path (rewriting it in place): see the file comment.
-// False on failure.
+// Copies metadata into the JPEG file held in jpeg (rewritten in memory): see the file comment.
+// False on failure (why in *error), jpeg then unchanged.
+bool addPhotoMetadata(std::vector<unsigned char>& jpeg, const FlexImageMetadata* metadata, int width, int height,
+                      std::string* error = nullptr);
+
+// Copies metadata into the JPEG file at path: the file is read, rewritten in memory and replaced
+// through a temporary file, so a failure leaves it as it was. False on failure.
 bool writePhotoMetadata(const std::string& path, const FlexImageMetadata* metadata, int width,
                         int height, std::string* error = nullptr);
+
+// Removes the temporary files of saves into folder that a killed process left behind.
+void removeStalePhotoSaves(const std::string& folder);

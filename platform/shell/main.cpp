@@ -4,8 +4,12 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <new>
 #include <string>
 
+#include <SDL.h>
+
+#include "engine/ImageWriter.h"
 #include "platform/core/PlatformFiles.h"
 #include "platform/shell/PhotoLibrary.h"
 #include "platform/shell/ShellApp.h"
@@ -23,9 +27,35 @@ std::string absoluteArgument(const std::string& a) {
     return path;
 }
 
+// Saves of an earlier run that was killed halfway leave hidden temporary files: the photo album's
+// and the style folder's are removed (only those of processes no longer running).
+void removeLeftOverSaves() {
+    removeStalePhotoSaves(photoAlbumDirectory());
+    GrowString documents;
+    documentsDirectory(documents);
+    removeStaleTemporaryFiles(std::string(documents.c_str()) + "User Styles/", "*", ".pvf.tmp-");
+}
+
+int runProgram(int argc, char** argv);
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Memory running out while the program starts (the catalogue, the fonts, the pages) or on the
+    // main thread later ends it with a message instead of an abort. Renders catch their own.
+    try {
+        return runProgram(argc, argv);
+    } catch (const std::bad_alloc&) {
+        const char* text = "Vavivazir cannot run: there is not enough memory. Close other programs and start it again.";
+        std::fprintf(stderr, "vavivazir: %s\n", text);
+        SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, "Vavivazir", text, nullptr);
+        return 1;
+    }
+}
+
+namespace {
+
+int runProgram(int argc, char** argv) {
     ShellOptions options;
     std::string error;
     if (!parseShellOptions(argc, argv, options, &error)) {
@@ -54,8 +84,11 @@ int main(int argc, char** argv) {
             return 0;
         }
     }
+    removeLeftOverSaves();
     if (!app.openWindow()) return 1;
     app.createWorld();
     for (const std::string& a : options.arguments) app.handleArgument(a);
     return app.run();
 }
+
+}  // namespace

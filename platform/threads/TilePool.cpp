@@ -4,6 +4,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <deque>
+#include <exception>
 #include <mutex>
 #include <system_error>
 #include <thread>
@@ -23,6 +24,10 @@ struct Loop {
     int finished = 0;          // indices whose call has returned (under the mutex)
     int attached = 0;          // workers that may still claim indices (under the mutex)
     std::condition_variable allDone;
+    // The first exception a call threw; the indices claimed after it are not run. Written once by
+    // the thread that set failed, read by the owner after every call has returned.
+    std::atomic<bool> failed{false};
+    std::exception_ptr error;
 };
 
 class Pool {
@@ -46,6 +51,8 @@ public:
         loop.finished += mine;
         // Returns only once no worker can touch the loop any more.
         loop.allDone.wait(hold, [&] { return loop.finished == loop.count && loop.attached == 0; });
+        hold.unlock();
+        if (loop.error) std::rethrow_exception(loop.error);
     }
 
     void setThreads(int n) {
@@ -103,15 +110,25 @@ private:
     }
 
     // Runs indices of the loop until none is left; a worker on a default loop leaves it early
-    // when a high-priority loop is queued. Returns the number of calls made.
+    // when a high-priority loop is queued. Returns the number of indices taken. A call that
+    // throws (memory running out in a tile, say) ends the loop: its exception is kept for the
+    // loop's owner, which rethrows it, and the indices still to come are taken without being run.
+    // No exception ever leaves a worker thread.
     int claimAndRun(Loop& loop, bool yieldToHigh) {
         int calls = 0;
         for (;;) {
             if (yieldToHigh && !loop.high && highWaiting.load(std::memory_order_relaxed) > 0) break;
             const int index = loop.next.fetch_add(1, std::memory_order_relaxed);
             if (index >= loop.count) break;
-            loop.body(loop.user, index);
             calls++;
+            if (loop.failed.load(std::memory_order_acquire)) continue;
+            try {
+                loop.body(loop.user, index);
+            } catch (...) {
+                bool first = false;
+                if (loop.failed.compare_exchange_strong(first, true, std::memory_order_acq_rel))
+                    loop.error = std::current_exception();
+            }
         }
         return calls;
     }

@@ -9,7 +9,9 @@
 typedef void (*TileLoopBody)(void* user, int index);
 
 // Runs body(user, i) for every i in 0 .. count - 1 and returns when all calls have returned.
-// highPriority loops are served by the workers before default ones.
+// highPriority loops are served by the workers before default ones. When a call throws, the
+// indices not yet started are skipped, and once every running call has returned the first
+// exception is rethrown here, on the calling thread.
 void parallelFor(int count, TileLoopBody body, void* user, bool highPriority);
 
 // The number of threads that work on one loop: the calling thread plus the pool's workers.

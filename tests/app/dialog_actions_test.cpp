@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <set>
 #include <string>
 #include <vector>
@@ -283,6 +284,48 @@ TEST_F(DialogActionsTest, SaveHandsThePictureAtEachSizeAndThePhotosMetadataToThe
         EXPECT_EQ(platform.countTitled("Photo Not Saved"), 0);
     }
     EXPECT_EQ(userDefaultInt("statLibrarySaves"), 5);
+}
+
+namespace {
+
+// A style step that runs out of memory in every tile, as a render under a memory limit does.
+class OutOfMemoryMod : public ImageMod {
+public:
+    OutOfMemoryMod() : ImageMod("Out Of Memory", "") {}
+    ImageMod* newInstance() const override { return new OutOfMemoryMod; }
+    void apply(FlexImage<float>*, const TileContext* = nullptr) override { throw std::bad_alloc(); }
+};
+
+}  // namespace
+
+// The final render runs out of memory: nothing is handed to the photo library, an alert says why,
+// and the program goes on (the next save with a style that fits renders).
+TEST_F(DialogActionsTest, AFinalRenderThatRunsOutOfMemoryShowsAnAlertAndSavesNothing) {
+    prepare();
+    world->setBorder(world->noBorderChoice);
+    OutOfMemoryMod failing;
+    ImageMod* before = world->currentStyle;
+    world->setStyle(&failing);
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    world->dialogChoice(GrowString("MainMenuSaveSizeChoice"), 5, GrowString(""));
+    pump();
+    testing::internal::GetCapturedStdout();
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("not enough memory"), std::string::npos);
+    EXPECT_EQ(platform.saves.numThings, 0);
+    ASSERT_EQ(platform.countTitled("Photo Not Saved"), 1);
+    EXPECT_NE(std::string(platform.dialogs.theArray[platform.dialogs.numThings - 1].message.c_str()).find("not enough memory"),
+              std::string::npos);
+    EXPECT_EQ(activityIndicatorCount(), 0);
+
+    world->setStyle(before);
+    platform.clearRecords();
+    testing::internal::CaptureStdout();
+    world->dialogChoice(GrowString("MainMenuSaveSizeChoice"), 5, GrowString(""));
+    pump();
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(platform.saves.numThings, 1);
+    EXPECT_EQ(platform.countTitled("Photo Not Saved"), 0);
 }
 
 TEST_F(DialogActionsTest, AFailedSaveOrNoPhotoShowsAnAlertAndAnOpenMenuCloses) {

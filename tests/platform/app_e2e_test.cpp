@@ -377,3 +377,39 @@ TEST(ProgramEndToEnd, UnderXWithZenityDialogs) {
     usleep(200000);
     EXPECT_NE(runCommand({"xdotool", "search", "--name", "^Download Style\\?$"}, x, 10).exitCode, 0);
 }
+
+// A start removes what saves killed halfway left (only of processes no longer running), and a
+// FIFO named like a style on the command line is refused with an alert instead of holding the
+// start in open().
+TEST(ProgramEndToEnd, AStartRemovesLeftOverSavesAndRefusesAFifoStyle) {
+    ProgramRun run;
+    mkdir((run.root / "docs/User Styles").c_str(), 0700);
+    const std::vector<std::string> stale = {run.root / "pictures/.vavivazir-save-999999999-Ab12Cd",
+                                            run.root / "docs/User Styles/Sunset.pvf.tmp-999999999-0"};
+    const std::vector<std::string> kept = {run.root / "pictures/.vavivazir-save-1-Ab12Cd",  // pid 1 runs
+                                           run.root / "pictures/notes.tmp-999999999-0"};
+    for (const std::string& f : stale) writeFile(f, "half");
+    for (const std::string& f : kept) writeFile(f, "x");
+    ASSERT_EQ(mkfifo((run.root / "waiting.pvf").c_str(), 0644), 0);
+    RunResult r = run.run({"--dialogs", "script", "--frames", "60", run.root / "waiting.pvf"}, 60);
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_FALSE(r.timedOut);
+    for (const std::string& f : stale) EXPECT_NE(access(f.c_str(), F_OK), 0) << f;
+    for (const std::string& f : kept) EXPECT_EQ(access(f.c_str(), F_OK), 0) << f;
+    EXPECT_NE(run.log().find("Import Failed"), std::string::npos) << run.log();
+}
+
+// Memory too short to build the catalogue: the program says why it cannot run and exits 1 instead
+// of ending in std::terminate. (Sanitizers reserve more address space than the limit.)
+TEST(ProgramEndToEnd, WithoutMemoryToStartItSaysWhyAndExits) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "an address-space limit cannot be combined with a sanitizer";
+#endif
+    ProgramRun run;
+    std::vector<std::string> argv{"/bin/sh", "-c", "ulimit -v 300000; exec \"$@\"", "sh"};
+    for (const std::string& a : run.command({"--dialogs", "script", "--frames", "30"})) argv.push_back(a);
+    RunResult r = runCommand(argv, run.env, 60);
+    EXPECT_EQ(r.exitCode, 1) << r.output;
+    EXPECT_EQ(r.output.find("terminate called"), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("not enough memory"), std::string::npos) << r.output;
+}

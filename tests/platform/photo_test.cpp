@@ -5,10 +5,15 @@
 #include <cstring>
 #include <exiv2/exiv2.hpp>
 #include <memory>
+#include <csignal>
+#include <set>
+#include <filesystem>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "PlatformTestSupport.h"
+#include "engine/ImageWriter.h"
 #include "engine/MultiImageLoaderSaver.h"
 #include "platform/shell/DesktopSystemFunctions.h"
 #include "platform/shell/PhotoIntake.h"
@@ -170,6 +175,111 @@ TEST(PhotoLibrary, FailedSavesReportAndLeaveNothing) {
     std::string path = savePhotoToFolder(picture, nullptr, root / "album", &error);
     EXPECT_FALSE(path.empty()) << error;
     EXPECT_EQ(listFolder(root / "album").size(), 1u);
+}
+
+namespace {
+
+// A device that takes `deviceRoom` bytes and then reports a full disk.
+long long deviceRoom = 0;
+ssize_t fullDeviceWrite(int fd, const void* data, size_t size) {
+    if (deviceRoom <= 0) {
+        errno = ENOSPC;
+        return -1;
+    }
+    const ssize_t n = ::write(fd, data, std::min<size_t>(size, static_cast<size_t>(deviceRoom)));
+    if (n > 0) deviceRoom -= n;
+    return n;
+}
+const FileWriteCalls fullDevice{fullDeviceWrite, nullptr};
+
+// The camera photo with 60 KB of XMP added, as the hostile run's photos had.
+std::unique_ptr<FlexImage<unsigned char>> photoWithLargeMetadata() {
+    std::unique_ptr<FlexImage<unsigned char>> photo(decodePhotoFile(rotatedTestPhoto()));
+    if (!photo) return photo;
+    auto* md = dynamic_cast<MultiImageLoaderSaverMetadata*>(photo->metadata);
+    if (md != nullptr) md->xmp["Xmp.dc.description"] = std::string(60000, 'd');
+    return photo;
+}
+
+// Every name in the folder, hidden ones included.
+std::vector<std::string> allEntries(const std::string& folder) {
+    std::vector<std::string> names;
+    for (auto& e : std::filesystem::directory_iterator(folder)) names.push_back(e.path().filename());
+    return names;
+}
+
+// The album holds nothing but complete pictures: each decodes whole (those not in `checked` yet).
+void expectOnlyCompletePictures(const std::string& album, std::set<std::string>* checked = nullptr) {
+    for (const std::string& name : allEntries(album)) {
+        if (checked != nullptr && !checked->insert(name).second) continue;
+        SCOPED_TRACE(name);
+        EXPECT_EQ(name.rfind("Vavivazir ", 0), 0u);
+        DecodedBitmap bitmap;
+        EXPECT_TRUE(decodeImageFile((album + "/" + name).c_str(), bitmap));
+    }
+}
+
+}  // namespace
+
+// The disk fills up anywhere in the save, the metadata's part included: the save reports it, and
+// the album holds nothing new, neither a broken picture nor a temporary file.
+TEST(PhotoLibrary, ASaveOntoAFullDiskFailsAndLeavesNothing) {
+    std::unique_ptr<FlexImage<unsigned char>> photo = photoWithLargeMetadata();
+    ASSERT_TRUE(photo);
+    TempFolder album;
+    std::string error;
+    const std::string probe = savePhotoToFolder(*photo, photo->metadata, album.path(), &error);
+    ASSERT_FALSE(probe.empty()) << error;
+    const long long size = static_cast<long long>(readFile(probe).size());
+    ASSERT_GT(size, 60000);
+    unlink(probe.c_str());
+    for (long long room : {0LL, 1000LL, size / 2, size - 60000, size - 1}) {
+        SCOPED_TRACE("room " + std::to_string(room) + " of " + std::to_string(size));
+        deviceRoom = room;
+        setFileWriteCalls(&fullDevice);
+        EXPECT_EQ(savePhotoToFolder(*photo, photo->metadata, album.path(), &error), "");
+        setFileWriteCalls(nullptr);
+        EXPECT_NE(error.find("No space left on device"), std::string::npos) << error;
+        EXPECT_TRUE(allEntries(album.path()).empty());
+    }
+    deviceRoom = size;
+    setFileWriteCalls(&fullDevice);
+    EXPECT_NE(savePhotoToFolder(*photo, photo->metadata, album.path(), &error), "") << error;
+    setFileWriteCalls(nullptr);
+    expectOnlyCompletePictures(album.path());
+}
+
+// Saves killed at moments spread over their run: the album holds complete pictures and at most
+// the temporary file of the killed save, which the next start removes.
+TEST(PhotoLibrary, AKilledSaveLeavesOnlyCompletePicturesAndItsLeftOverGoesAtTheNextStart) {
+    std::unique_ptr<FlexImage<unsigned char>> photo = photoWithLargeMetadata();
+    ASSERT_TRUE(photo);
+    FlexImage<unsigned char> picture(1600, 1200, 4);
+    for (size_t k = 0; k < picture.sampleCount(); k++) picture.data[k] = static_cast<unsigned char>(k * 2654435761u >> 24);
+    TempFolder album;
+    std::set<std::string> checked;
+    int leftOvers = 0;
+    for (int k = 0; k < 20; k++) {
+        pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            for (;;) savePhotoToFolder(picture, photo->metadata, album.path(), nullptr);
+        }
+        if (k < 19) {
+            usleep(static_cast<useconds_t>(20000 + k * 4000));
+        } else {
+            // The last kill waits for a picture to have been saved, however slow the machine.
+            for (int i = 0; i < 20000 && listFolder(album.path()).empty(); i++) usleep(1000);
+        }
+        kill(child, SIGKILL);
+        ASSERT_EQ(waitpid(child, nullptr, 0), child);
+        for (const std::string& name : allEntries(album.path()))
+            if (name.rfind(".vavivazir-save-", 0) == 0) leftOvers++;
+        removeStalePhotoSaves(album.path());
+        expectOnlyCompletePictures(album.path(), &checked);
+    }
+    std::printf("%d left-over temporary files removed after 20 kills\n", leftOvers);
+    EXPECT_FALSE(listFolder(album.path()).empty());
 }
 
 TEST(PhotoLibrary, PicturesFolderFromUserDirs) {

@@ -131,6 +131,42 @@ TEST_F(ShellInProcess, PhotosArriveUprightOnTheMainThread) {
     app.shutdown();
 }
 
+// Photos handed over together are decoded one at a time: the next only once the world manager
+// has taken the one before, so while the main thread is away none but the first is decoded. All
+// arrive in the end. FIFOs named like a photo or a style are refused at once (a photo with an
+// alert).
+TEST_F(ShellInProcess, PhotosHandedOverTogetherAreDecodedOneAtATimeAndFifosAreRefused) {
+    options.dialogLog = folder / "dialogs.log";
+    ShellApp app(options);
+    ASSERT_TRUE(app.openWindow());
+    RecordingWorld* world = nullptr;
+    app.createWorld([&](int w, int h, float s) { return world = new RecordingWorld(w, h, s); });
+    for (int k = 0; k < 6; k++) app.handleArgument(rotatedTestPhoto());
+    usleep(400000);  // time enough to decode all six; the main thread takes none meanwhile
+    EXPECT_EQ(photoIntakesRunning(), 6);
+    EXPECT_TRUE(world->photos.empty());
+    for (int i = 0; i < 600 && photoIntakesRunning() > 0; i++) {
+        ASSERT_TRUE(app.frame());
+        usleep(2000);
+    }
+    EXPECT_EQ(world->photos.size(), 6u);
+
+    ASSERT_EQ(mkfifo((folder / "waiting.pvf").c_str(), 0644), 0);
+    ASSERT_EQ(mkfifo((folder / "waiting.jpg").c_str(), 0644), 0);
+    const auto start = std::chrono::steady_clock::now();
+    // A style handed over is copied into the documents folder (the recording world imports none).
+    EXPECT_FALSE(copyFile(GrowString((folder / "waiting.pvf").c_str()), GrowString((folder / "docs/waiting.pvf").c_str())));
+    app.handleArgument(folder / "waiting.jpg");
+    auto log = [&] { return readFile(folder / "dialogs.log"); };
+    for (int i = 0; i < 600 && (photoIntakesRunning() > 0 || log().find("Cannot Open Photo") == std::string::npos); i++) {
+        ASSERT_TRUE(app.frame());
+        usleep(2000);
+    }
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+    EXPECT_NE(log().find("Cannot Open Photo"), std::string::npos) << log();
+    app.shutdown();
+}
+
 TEST_F(ShellInProcess, AResizeRelaysTheApplicationsPages) {
     options.input = "5 resize 480 720";
     ShellApp app(options);
