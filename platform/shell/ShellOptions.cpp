@@ -70,6 +70,8 @@ bool parseShellOptions(int argc, const char* const* argv, ShellOptions& o, std::
     if (const char* e = std::getenv("VV_DIALOG_LOG"); e && *e) o.dialogLog = e;
     if (const char* e = std::getenv("VV_SINGLE_INSTANCE"); e && std::strcmp(e, "0") == 0)
         o.singleInstance = false;
+    else if (e && std::strcmp(e, "1") == 0)
+        o.singleInstanceForced = true;
 
     bool optionsEnded = false;
     for (int i = 1; i < argc; i++) {
@@ -152,6 +154,16 @@ bool parseShellOptions(int argc, const char* const* argv, ShellOptions& o, std::
         }
     }
     return true;
+}
+
+bool ShellOptions::usesTestHooks() const {
+    return frames > 0 || !screenshot.empty() || (dialogModeGiven && dialogMode == DialogMode::Scripted) ||
+           !dialogScript.empty() || !dialogLog.empty() || !input.empty() || !throttle;
+}
+
+bool ShellOptions::joinsInstanceChannel() const {
+    if (!singleInstance) return false;
+    return singleInstanceForced || !usesTestHooks();
 }
 
 ArgumentKind classifyArgument(const std::string& argument) {
