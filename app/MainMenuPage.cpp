@@ -184,6 +184,11 @@ void MainMenuPage::update(float dt) {
             scroll.position = clampInt(n, -scroll.overscroll, scroll.maxPosition + scroll.overscroll);
         }
         layout();
+    } else if (in->value(scrollWheelY) != 0 && down <= 0) {
+        // The mouse wheel moves the column as a drag does, without momentum or overscroll.
+        scroll.velocity = 0;
+        scroll.position = clampInt(scroll.position + (int)in->value(scrollWheelY), 0, scroll.maxPosition);
+        layout();
     } else if (scroll.velocity != 0 || scroll.position < 0 || scroll.position > scroll.maxPosition) {
         applyScrollMomentum(scroll, dt);
         layout();

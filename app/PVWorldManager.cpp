@@ -173,6 +173,38 @@ void PVWorldManager::resized() {
     if (filterPreviewPage) filterPreviewPage->resize(screenWidth, screenHeight);
 }
 
+namespace {
+bool listed(const GrowArray<WorldObjectPage*>& list, const WorldObjectPage* page) {
+    for (int i = 0; i < list.numThings; i++)
+        if (list.theArray[i] == page) return true;
+    return false;
+}
+bool scrollMoving(const ScrollState& s) {
+    return s.velocity != 0 || s.position < 0 || s.position > s.maxPosition;
+}
+}  // namespace
+
+bool PVWorldManager::wantsFrames() {
+    if (transitionState != 0) return true;
+    if (mainInterfacePage != nullptr) {
+        MainInterfacePage& page = *mainInterfacePage;
+        if (page.isBusy() || page.transitionDone || page.pendingAction != 0) return true;
+        // A full render due, running or waiting to be shown; the bubble's render.
+        if (page.previewTag >= 0 && page.originalImageThumb != nullptr) return true;
+        if (page.fullRenderer != nullptr && !page.fullRenderer->isDone()) return true;
+        if (page.tinyRenderer != nullptr && !page.tinyRenderer->isDone()) return true;
+    }
+    if (filterPreviewPage != nullptr && listed(updateList, filterPreviewPage)) {
+        FilterPreviewPage& chooser = *filterPreviewPage;
+        if (chooser.isBusy() || chooser.renderTag != -1 || scrollMoving(chooser.scroll)) return true;
+        if (chooser.holdTime > 0) return true;
+        for (int i = 0; i < chooser.renderFlags.numThings; i++)
+            if (chooser.renderFlags.theArray[i] != 0) return true;
+    }
+    if (mainMenuPage != nullptr && listed(updateList, mainMenuPage) && scrollMoving(mainMenuPage->scroll)) return true;
+    return false;
+}
+
 void PVWorldManager::addPage(GrowArray<WorldObjectPage*>& list, WorldObjectPage* page) {
     addPointerOnce(list, page);
 }

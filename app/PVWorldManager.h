@@ -75,6 +75,9 @@ public:
     void resized() override;
 
     // --- World manager (PVWorldManager.cpp). ---
+    // True while the pages animate, wait for a render or have one to start or show: a host that
+    // draws only when something changes keeps drawing while this holds.
+    bool wantsFrames();
     // Deletes every catalogue entry and style and empties the lists, telling the chooser page
     // about each emptied list while it exists.
     void freeCatalogs();

@@ -41,6 +41,9 @@ bool indicatorSpinning = false;  // main thread
 SystemFunctionsHelper* installedHelper = nullptr;
 int nextDialogId = 1;
 
+// The thread static initialisation runs on: the program's main thread.
+const std::thread::id mainThreadId = std::this_thread::get_id();
+
 template <class T>
 T takeFront(GrowArray<T>& list) {
     T front = list.theArray[0];
@@ -268,11 +271,28 @@ void SystemFunctionsHelper::openWebView(WorldManager* wm, const GrowString& url)
 // Activity indicator
 
 void showActivityIndicator() {
-    LXThreadLockHolder hold(spinnerLock);
-    indicatorCount++;
-    if (indicatorCount == 1) {
-        indicatorChanges.push(1);
-        runThreadObjectOnMainThread(new ThreadObject(applyIndicatorTask, nullptr, nullptr, -1));
+    bool applyNow = false;
+    {
+        LXThreadLockHolder hold(spinnerLock);
+        indicatorCount++;
+        if (indicatorCount == 1) {
+            indicatorChanges.push(1);
+            // On the main thread the work that follows usually blocks it (a save renders at full
+            // size): the indicator is shown before that work starts, not after it. The queued task
+            // then finds nothing left to apply.
+            applyNow = std::this_thread::get_id() == mainThreadId;
+            if (!applyNow) runThreadObjectOnMainThread(new ThreadObject(applyIndicatorTask, nullptr, nullptr, -1));
+        }
+    }
+    if (applyNow) {
+        // Earlier changes still queued go first, in their order.
+        while (true) {
+            {
+                LXThreadLockHolder hold(spinnerLock);
+                if (indicatorChanges.numThings == 0) break;
+            }
+            systemFunctions().applyActivityIndicatorChange();
+        }
     }
 }
 

@@ -160,6 +160,31 @@ TEST_F(ChooserTest, ScrollsWithMomentumAndSpringsBack) {
     EXPECT_EQ(p.scroll.position, kept);
 }
 
+// The mouse wheel (the shell writes what it scrolled into the wheel channel for one update) moves
+// the list as a drag does, within its ends and without momentum.
+TEST_F(ChooserTest, TheMouseWheelScrollsTheList) {
+    useStyles({});
+    open(640, 1136, 1.0f);
+    openChooser(0);
+    FilterPreviewPage& p = page();
+    const int max = p.scroll.maxPosition;
+    ASSERT_GT(max, 300);
+    struct Step {
+        float wheel;
+        int position;
+    } steps[] = {{120, 120}, {-40, 80}, {-500, 0}, {100000, max}};
+    for (const Step& s : steps) {
+        world->input->setValue(scrollWheelY, s.wheel);
+        frame();
+        world->input->setValue(scrollWheelY, 0);
+        EXPECT_EQ(p.scroll.position, s.position) << s.wheel;
+        frames(30);
+        EXPECT_EQ(p.scroll.position, s.position) << s.wheel;
+        EXPECT_EQ(p.scroll.velocity, 0);
+    }
+    EXPECT_EQ(p.modeScrollPositions.theArray[0], max);
+}
+
 TEST_F(ChooserTest, AFastDragPastTheEndOfAShortListChoosesNothing) {
     useStyles(exposureStyles(3));
     open(640, 1136, 1.0f);

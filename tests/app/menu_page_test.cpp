@@ -104,6 +104,26 @@ TEST_F(MenuTest, ScrollsWithMomentumAndStartsFromTheTopWhenOpenedAgain) {
     }
 }
 
+TEST_F(MenuTest, TheMouseWheelScrollsTheColumnWithinItsEnds) {
+    useStyles({});
+    open(640, 960, 1.0f);
+    openMenu();
+    MainMenuPage& m = menu();
+    struct Step {
+        float wheel;
+        int position;
+    } steps[] = {{40, 40}, {1000, 116}, {-60, 56}, {-1000, 0}};
+    for (const Step& s : steps) {
+        world->input->setValue(scrollWheelY, s.wheel);
+        frame();
+        world->input->setValue(scrollWheelY, 0);
+        frames(20);
+        EXPECT_EQ(m.scroll.position, s.position) << s.wheel;
+        EXPECT_FLOAT_EQ(m.shareButton->y, 14 - s.position) << s.wheel;
+        EXPECT_TRUE(menuOpen());
+    }
+}
+
 TEST_F(MenuTest, SwipeRightOrATapBesideTheColumnCloses) {
     useStyles({});
     open(640, 960, 1.0f);
