@@ -50,10 +50,11 @@ GrowString webServerPage(const char* path) {
 bool openWebServerPage(WorldManager* wm, const char* path) {
     GrowString address = webServerPage(path);
     if (address.length() == 0) {
-        systemFunctions().showAlert(GrowString("Web Address Not Set"),
-                                    GrowString("This page lives on the style library's web server, whose address "
-                                               "is not set. Add WebServerAddress=<address> to the settings file "
-                                               "to open it."));
+        systemFunctions().showAlert(GrowString("Page Not Available"),
+                                    GrowString("This page is on the Vavivazir website, and this copy of Vavivazir "
+                                               "has no address for the website set up, so the page cannot be "
+                                               "opened. How to set it up is described in the README, under "
+                                               "\"Web pages and links\"."));
         return false;
     }
     systemFunctions().openWebView(wm, address);

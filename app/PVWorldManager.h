@@ -111,8 +111,9 @@ public:
     // opens the chooser in chooserMode (-1 keeps its mode).
     void importSharedFiles(int chooserMode);
     // Writes the current chain as the style file "<name>.pvf" (replacing a style of that name,
-    // atomically), reloads and selects it. An unacceptable name (empty, ".", "..", holding '/')
-    // writes nothing; a failed write shows an alert and keeps the old file. True when written.
+    // atomically), reloads and selects it. An empty name writes nothing; ".", ".." or a name
+    // holding '/' writes nothing and says why in an alert; a failed write shows an alert and keeps
+    // the old file. True when written.
     bool saveCurrentStyle(const GrowString& name);
     // The download's result, on the main thread.
     void downloadFinished(const StyleDownloadResult& result);

@@ -245,6 +245,28 @@ bool styleDocumentIsUsable(const char* data, long length, const GrowArray<ImageM
     return ok;
 }
 
+bool styleFileReadsAsStyle(const std::string& path, const GrowArray<ImageMod*>& registry) {
+    FILE* file = std::fopen(path.c_str(), "rb");
+    if (file == nullptr) return false;
+    const long cap = StyleDownloadLimits().maxBytes;
+    std::string data;
+    char buffer[8192];
+    size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0 && (long)data.size() <= cap) data.append(buffer, n);
+    std::fclose(file);
+    if (data.empty() || (long)data.size() > cap || std::memchr(data.data(), '\0', data.size()) != nullptr) return false;
+    XmlNode document;
+    if (!readXmlText(data.data(), data.size(), document)) return false;
+    if (document.children.numThings == 0 || !document.children.theArray[0].tag.equals(GrowString("filter")))
+        return false;
+    GrowArray<ImageMod*> fileRegistry;
+    GrowArray<ImageMod*> mods;
+    bool ok = readModsXml(mods, document.children.theArray[0], fileRegistry, registry);
+    deleteModList(mods);
+    deleteModList(fileRegistry);
+    return ok;
+}
+
 bool startStyleDownload(const GrowString& url, const GrowString& folder, StyleDownloadDone done,
                         void* context, const StyleDownloadLimits& limits) {
     GrowString fileName, styleName;

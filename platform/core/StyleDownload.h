@@ -10,6 +10,8 @@
 // is handed to the callback on the main thread (through the main-thread queue).
 #pragma once
 
+#include <string>
+
 #include "engine/GrowArray.h"
 #include "engine/GrowString.h"
 #include "engine/ImageMod.h"
@@ -41,6 +43,11 @@ bool styleDownloadFileName(const GrowString& url, GrowString& fileName, GrowStri
 // Checks a downloaded body: it reads as a style document whose first element is "filter" and
 // builds at least one mod from the registry of prototypes, within the document limits.
 bool styleDocumentIsUsable(const char* data, long length, const GrowArray<ImageMod*>& registry);
+
+// Whether the file at path (at most the download size cap) reads as a style document: its first
+// element is "filter", within the document limits, and whatever mods it names are read against
+// the registry. A style with no mods (the file of an empty chain) is one.
+bool styleFileReadsAsStyle(const std::string& path, const GrowArray<ImageMod*>& registry);
 
 // Starts a download of url into folder (ending in "/"). The body is checked against the program's
 // prototypes (allModPrototypes). False, with nothing started and the callback never called, when

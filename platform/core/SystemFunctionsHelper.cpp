@@ -264,7 +264,11 @@ void SystemFunctionsHelper::deliverNextPickedImage() {
 void SystemFunctionsHelper::openWebView(WorldManager* wm, const GrowString& url) {
     GrowString address = limitUtf8(url, kPlatformTextLimit);
     if (wm != nullptr && wm->webLinkRequested(address)) return;
-    openExternalURL(address);
+    if (!openExternalURL(address))
+        showAlert(GrowString("Page Not Opened"),
+                  GrowString::concat(GrowString("The page could not be opened: no web browser could be started. "
+                                                "Install a web browser, or open this address in one:\n"),
+                                     address));
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -218,7 +218,7 @@ void ShellApp::applyScriptedInput() {
         const InputEvent& e = scriptedInput[nextInput++];
         switch (e.kind) {
         case InputEvent::Down:
-            if (backend && backend->dialogOpen()) break;
+            if (backend && backend->holdsBackTouches()) break;
             touches.touchBegan(kMouseTouch, e.x, e.y, 1);
             mouseDown = true;
             break;
@@ -277,7 +277,7 @@ bool ShellApp::handleEvent(const SDL_Event& e) {
     auto pressedNow = [&](long long id) {
         return std::find(pressedThisFrame.begin(), pressedThisFrame.end(), id) != pressedThisFrame.end();
     };
-    bool dialogUp = backend != nullptr && backend->dialogOpen();
+    bool dialogUp = backend != nullptr && backend->holdsBackTouches();
     switch (e.type) {
     case SDL_QUIT: quitRequested = true; break;
     case SDL_WINDOWEVENT:
@@ -407,12 +407,25 @@ void ShellApp::handleArgument(const std::string& argument) {
         documentsDirectory(documents);
         std::string name = path.substr(path.rfind('/') == std::string::npos ? 0 : path.rfind('/') + 1);
         std::string target = freeNameIn(documents.c_str(), name);
+        // A file that is no style document would come in as a style that changes nothing.
+        GrowArray<ImageMod*> registry;
+        app->prototypeRegistry(registry);
+        bool isStyle = styleFileReadsAsStyle(path, registry);
+        registry.freeArray();
+        if (!isStyle) {
+            systemFunctions().showAlert(
+                "Import Failed",
+                GrowString::concat(GrowString::concat(GrowString("The file \""), GrowString(name.c_str())),
+                                   "\" is not a Vavivazir style, so it was not imported."));
+            break;
+        }
         if (!copyFile(GrowString(path.c_str()), GrowString(target.c_str()))) {
             systemFunctions().showAlert("Import Failed", GrowString::concat(GrowString("The style file could not be read: "),
                                                                              GrowString(name.c_str())));
             break;
         }
-        app->importSharedFiles(-1);
+        // The new style is shown among the styles, whichever chooser was open last.
+        app->importSharedFiles(0);
         break;
     }
     case ArgumentKind::Photo: openPhotoFile(world, localPathOfArgument(argument)); break;

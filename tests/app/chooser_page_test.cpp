@@ -336,7 +336,7 @@ TEST_F(ChooserTest, CropEntryAndOnlineLibraryLink) {
     EXPECT_EQ(platform.openedURLs.numThings, 0);
     platform.reachable = true;
     tap(lx, ly);
-    EXPECT_EQ(platform.countTitled("Web Address Not Set"), 1);  // no server address yet
+    EXPECT_EQ(platform.countTitled("Page Not Available"), 1);  // no server address yet
     EXPECT_EQ(platform.openedURLs.numThings, 0);
     setUserDefaultString("WebServerAddress", "http://127.0.0.1:8123");
     tap(lx, ly);

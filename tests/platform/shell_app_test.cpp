@@ -3,6 +3,7 @@
 // the application's pages.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
@@ -15,6 +16,7 @@
 #include <thread>
 
 #include "PlatformTestSupport.h"
+#include "app/FilterPreviewPage.h"
 #include "app/MainMenuPage.h"
 #include "app/PVWorldManager.h"
 #include "app/catalogue/ModCatalogue.h"
@@ -170,6 +172,17 @@ TEST_F(ShellInProcess, APressAndReleaseInOneFrameStillTapAndTheWheelScrolls) {
     world->onUpdate = [&] { scrolled.push_back(world->input->value(scrollWheelY)); };
     for (int i = 0; i < 2; i++) ASSERT_TRUE(app.frame());
     EXPECT_EQ(scrolled, (std::vector<float>{80, 0}));
+
+    // While the photo chooser is up (the script has no file for it) clicks wait like under a dialog.
+    world->onUpdate = nullptr;
+    systemFunctions().pickImage(world, 0);
+    const size_t seenBefore = world->seen.size();
+    for (Uint32 type : {SDL_MOUSEBUTTONDOWN, SDL_MOUSEBUTTONUP}) {
+        SDL_Event e = mouseButton(type, 100, 200);
+        SDL_PushEvent(&e);
+    }
+    for (int i = 0; i < 4; i++) ASSERT_TRUE(app.frame());
+    for (size_t i = seenBefore; i < world->seen.size(); i++) EXPECT_FLOAT_EQ(world->seen[i].down, 0) << i;
     app.shutdown();
 }
 
@@ -279,6 +292,43 @@ TEST_F(ShellInProcess, APhotoSavedAt1200pxFromTheMenuKeepsItsMetadataUpright) {
     for (size_t i = 0; i < n; i++)
         for (int k = 0; k < 3; k++) diff += std::abs(int(back->data[i * 3 + k]) - int(plain->data[i * 3 + k]));
     EXPECT_GT(diff / (n * 3.0), 4.0);
+}
+
+// A style file handed over (a second start, a dropped file) comes in among the styles, in the
+// styles chooser whichever chooser was used last; a file that is no style document is refused
+// with an alert and never reaches the style folder.
+TEST_F(ShellInProcess, AHandedStyleOpensTheStylesChooserAndAFileThatIsNoStyleIsRefused) {
+    options.dialogLog = folder / "log.txt";
+    ShellApp app(options);
+    ASSERT_TRUE(app.openWindow());
+    app.createWorld();
+    PVWorldManager* world = dynamic_cast<PVWorldManager*>(app.world);
+    ASSERT_NE(world, nullptr);
+    for (int i = 0; i < 10; i++) ASSERT_TRUE(app.frame());
+    world->filterPreviewPage->setMode(2);  // the borders chooser was the last one open
+
+    std::string styles = builtResources() + "/Default Styles/";
+    std::string style = readFile(styles + listFolder(styles)[0]);
+    ASSERT_FALSE(style.empty());
+    writeFile(folder / "Given.pvf", style);
+    writeFile(folder / "Empty.pvf", "<filter version=\"3\">\n</filter>\n");  // an empty chain's style
+    writeFile(folder / "Not A Style.pvf", "<html><body>404 Not Found</body></html>");
+    writeFile(folder / "Empty File.pvf", "");
+    for (const char* name : {"Given.pvf", "Empty.pvf", "Not A Style.pvf", "Empty File.pvf"})
+        app.handleArgument(folder / name);
+    for (int i = 0; i < 5; i++) ASSERT_TRUE(app.frame());
+
+    std::vector<std::string> imported = listFolder(folder / "docs/User Styles");
+    EXPECT_NE(std::find(imported.begin(), imported.end(), "Given.pvf"), imported.end());
+    EXPECT_NE(std::find(imported.begin(), imported.end(), "Empty.pvf"), imported.end());
+    EXPECT_EQ(std::find(imported.begin(), imported.end(), "Not A Style.pvf"), imported.end());
+    EXPECT_EQ(std::find(imported.begin(), imported.end(), "Empty File.pvf"), imported.end());
+    EXPECT_FALSE(fileExists(folder / "docs/Not A Style.pvf"));
+    EXPECT_EQ(world->filterPreviewPage->mode, 0);
+    std::string log = readFile(folder / "log.txt");
+    EXPECT_NE(log.find("Import Failed\tThe file \"Not A Style.pvf\" is not a Vavivazir style"), std::string::npos) << log;
+    EXPECT_NE(log.find("Import Failed\tThe file \"Empty File.pvf\" is not a Vavivazir style"), std::string::npos) << log;
+    app.shutdown();
 }
 
 TEST_F(ShellInProcess, TheActivityIndicatorSpinsOverTheScene) {
@@ -434,6 +484,29 @@ TEST(ExternalAddresses, OpenedWithXdgOpenAsOneArgumentOrRefused) {
         for (const char* refused : {"-h", "--manual", "javascript:alert(1)", "relative/file.jpg", ""})
             EXPECT_FALSE(backend.openExternalURL(refused)) << refused;
         EXPECT_TRUE(backend.openExternalURL("/tmp/Image.jpg"));
+    }
+    // A desktop without a browser or a program for the file: xdg-open ends with 3, and the user
+    // is told instead of nothing happening.
+    writeFile(bin / "xdg-open", "#!/bin/sh\nexit 3\n");
+    {
+        DesktopSystemFunctions backend(DialogMode::Scripted);
+        backend.setLogFile((bin / "log.txt").c_str());
+        struct Case {
+            const char* address;
+            const char* title;
+        } cases[] = {{"https://example.org/help", "Page Not Opened"}, {"/tmp/Vavivazir Photo.png", "Not Opened"}};
+        for (const Case& c : cases) {
+            ASSERT_TRUE(backend.openExternalURL(c.address));
+            std::string alert = std::string("dialog\talert\t\t") + c.title + "\t";
+            for (int i = 0; i < 400 && readFile(bin / "log.txt").find(alert) == std::string::npos; i++) {
+                backend.poll();
+                usleep(5000);
+            }
+            std::string log = readFile(bin / "log.txt");
+            size_t at = log.find(alert);
+            ASSERT_NE(at, std::string::npos) << log;
+            EXPECT_NE(log.find(c.address, at), std::string::npos) << log;
+        }
     }
     setenv("PATH", oldPath.c_str(), 1);
 }
