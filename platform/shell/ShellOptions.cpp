@@ -53,7 +53,9 @@ const char* shellUsage() {
            "  --dialog-log FILE     log dialogs, answers and saves ($VV_DIALOG_LOG)\n"
            "  --input STEPS         scripted touches, or @FILE\n"
            "  --no-throttle         do not pace frames to 60 per second\n"
-           "  --no-single-instance  do not hand over to a running window\n";
+           "  --no-single-instance  do not hand over to a running window\n"
+           "Runs with any of these test options keep out of the running window's way: they neither\n"
+           "hand over nor take anything ($VV_SINGLE_INSTANCE=1 lets them; 0 keeps any run out).\n";
 }
 
 bool parseShellOptions(int argc, const char* const* argv, ShellOptions& o, std::string* error) {

@@ -458,6 +458,42 @@ TEST(ProgramInstall, InstalledProgramFindsItsResourcesAndRegistersItsTypes) {
     EXPECT_FALSE(listFolder(run.root / "docs/User Styles").empty()) << r.output;  // default styles found
 }
 
+// What scripts/run.sh does before it starts the build-tree program: register it for the current
+// user, in the user's own folders, so that a "vavivazir:" link the browser opens starts it with the
+// link. The desktop's own tools accept what it wrote.
+TEST(ProgramInstall, TheRunScriptRegistersTheBuiltProgramForTheUser) {
+    TempFolder home;
+    std::map<std::string, std::string> env{{"HOME", home.path()}, {"XDG_DATA_HOME", ""}, {"XDG_CONFIG_HOME", ""},
+                                           {"XDG_CURRENT_DESKTOP", ""}, {"DISPLAY", ":99"}};
+    const std::string script = std::string(VV_SOURCE_DIR) + "/scripts/register-desktop.sh";
+    RunResult r = runCommand({"bash", script, programPath()}, env, 60);
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    std::string entry = home / ".local/share/applications/vavivazir.desktop";
+    std::string text = readFile(entry);
+    EXPECT_NE(text.find("\nExec=" + programPath() + " %u\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("x-scheme-handler/vavivazir;"), std::string::npos);
+    if (findExecutable("desktop-file-validate")) EXPECT_EQ(runCommand({"desktop-file-validate", entry}, {}, 30).exitCode, 0);
+    std::string defaults = readFile(home / ".config/mimeapps.list");
+    EXPECT_NE(defaults.find("x-scheme-handler/vavivazir=vavivazir.desktop"), std::string::npos) << defaults;
+    EXPECT_NE(defaults.find("application/x-vavivazir-style=vavivazir.desktop"), std::string::npos) << defaults;
+    EXPECT_EQ(defaults.find("image/jpeg"), std::string::npos) << defaults;  // photos keep their program
+    if (findExecutable("update-mime-database"))
+        EXPECT_NE(readFile(home / ".local/share/mime/globs2").find("application/x-vavivazir-style:*.pvf"),
+                  std::string::npos);
+
+    // Registered in place of the program, a stand-in shows what a clicked link starts.
+    if (!findExecutable("xdg-open")) GTEST_SKIP() << "xdg-open missing (scripts/setup.sh installs it)";
+    std::string standIn = home / "bin/vavivazir";
+    mkdir((home / "bin").c_str(), 0700);
+    writeFile(standIn, "#!/bin/sh\nfor a in \"$@\"; do printf '[%s]' \"$a\"; done > \"$0.args\"\n");
+    chmod(standIn.c_str(), 0755);
+    ASSERT_EQ(runCommand({"bash", script, standIn}, env, 60).exitCode, 0);
+    RunResult open = runCommand({"xdg-open", "vavivazir://?url=http://127.0.0.1:9/Old_Film.pvf"}, env, 30);
+    EXPECT_EQ(open.exitCode, 0) << open.output;
+    for (int i = 0; i < 200 && !fileExists(standIn + ".args"); i++) usleep(10000);
+    EXPECT_EQ(readFile(standIn + ".args"), "[vavivazir://?url=http://127.0.0.1:9/Old_Film.pvf]");
+}
+
 // On an X server with real zenity dialogs: the welcome alert is a zenity window above the
 // program's own, answered from the keyboard; the program ends cleanly while the next dialog is up
 // and takes that dialog with it.
