@@ -3,6 +3,9 @@
 
 #include <cstdio>
 #include <cstring>
+#include <mutex>
+#include <string>
+#include <vector>
 
 #include "app/FilterPreviewPage.h"
 #include "app/MainInterfacePage.h"
@@ -18,6 +21,8 @@
 #include "scene/ResourcePaths.h"
 #include "styles/borders/BorderList.h"
 #include "styles/borders/ImageModBorder.h"
+#include "styles/borders/ImageModBorderFile.h"
+#include "platform/threads/ThreadObject.h"
 
 namespace {
 
@@ -64,7 +69,47 @@ FontDrawer* loadFont(const char* file, float contentScale) {
 
 }  // namespace
 
+namespace {
+
+// Frame files found missing by a render (on its threads), waiting to be told on the main thread.
+std::mutex missingFramesMutex;
+std::vector<std::string> missingFrames;
+bool missingFrameAlerts = false;  // main thread: a world manager is there to tell
+
+void tellMissingFrames() {
+    std::vector<std::string> paths;
+    {
+        std::lock_guard<std::mutex> hold(missingFramesMutex);
+        paths.swap(missingFrames);
+    }
+    if (!missingFrameAlerts) return;
+    for (const std::string& path : paths) {
+        std::string name = path.substr(path.rfind('/') == std::string::npos ? 0 : path.rfind('/') + 1);
+        systemFunctions().showAlert(
+            GrowString("Frame Missing"),
+            GrowString(("The frame picture \"" + name +
+                        "\" of this border is missing or cannot be read, so the border is drawn without its "
+                        "frame, also in saved and shared photos. Reinstalling Vavivazir restores it.\n(" +
+                        path + ")")
+                           .c_str()));
+    }
+}
+
+// Runs under the frame lock on a render thread: only queues.
+void queueMissingFrame(const char* path) {
+    {
+        std::lock_guard<std::mutex> hold(missingFramesMutex);
+        missingFrames.push_back(path);
+    }
+    runThreadObjectOnMainThread(new ThreadObject(tellMissingFrames, nullptr, nullptr, -1));
+}
+
+}  // namespace
+
 PVWorldManager::PVWorldManager(int width, int height, float scale) : WorldManager(width, height, scale) {
+    // A frame file that cannot be read is told once, in an alert.
+    missingFrameAlerts = true;
+    setMissingFrameHook(queueMissingFrame);
     GrowString documents;
     documentsDirectory(documents);
     createDirectoryForPath(documents);
@@ -149,6 +194,8 @@ PVWorldManager::~PVWorldManager() {
     // and downloads in flight are dropped.
     systemFunctions().forgetWorldManager(this);
     cancelStyleDownloads(this);
+    setMissingFrameHook(nullptr);
+    missingFrameAlerts = false;
 
     delete sourcePhoto;
     sourcePhoto = nullptr;
@@ -161,6 +208,8 @@ PVWorldManager::~PVWorldManager() {
     delete modder;
     modder = nullptr;
     freeCatalogs();
+    // No renderer is left to use the scaled frames.
+    ImageModBorderFile::releaseCachedFrames();
     drawList.freeArray();
     updateList.freeArray();
     for (int i = 0; i < fonts.numThings; i++) delete fonts.theArray[i];

@@ -20,6 +20,7 @@
 #include "app/MainMenuPage.h"
 #include "app/PVWorldManager.h"
 #include "app/catalogue/ModCatalogue.h"
+#include "styles/borders/ImageModBorder.h"
 #include "scene/SpriteButton.h"
 #include "engine/ImageModderMulti.h"
 #include "engine/ImageWriter.h"
@@ -329,6 +330,61 @@ TEST_F(ShellInProcess, AHandedStyleOpensTheStylesChooserAndAFileThatIsNoStyleIsR
     EXPECT_NE(log.find("Import Failed\tThe file \"Not A Style.pvf\" is not a Vavivazir style"), std::string::npos) << log;
     EXPECT_NE(log.find("Import Failed\tThe file \"Empty File.pvf\" is not a Vavivazir style"), std::string::npos) << log;
     app.shutdown();
+}
+
+// A frame border whose frame files are gone: the preview and the saves go out without the frame,
+// and the user is told once per file in an alert (not silently, not once per render).
+TEST_F(ShellInProcess, AMissingFrameFileIsToldOnceInAnAlert) {
+    // The built resources without Cinema's frame files.
+    std::string resources = folder / "resources";
+    mkdir(resources.c_str(), 0700);
+    mkdir((resources + "/Borders").c_str(), 0700);
+    for (const std::string& name : listFolder(builtResources()))
+        if (name != "Borders") symlink((builtResources() + "/" + name).c_str(), (resources + "/" + name).c_str());
+    for (const std::string& name : listFolder(builtResources() + "/Borders"))
+        if (name.rfind("cinema", 0) != 0)
+            symlink((builtResources() + "/Borders/" + name).c_str(), (resources + "/Borders/" + name).c_str());
+    setBundleResourceDirectory((resources + "/").c_str());
+    setPhotoAlbumDirectory((folder / "pictures").c_str());
+    options.dialogLog = folder / "log.txt";
+    options.dialogScript = "800px; 1200px";
+    ShellApp app(options);
+    ASSERT_TRUE(app.openWindow());
+    app.createWorld();
+    PVWorldManager* world = dynamic_cast<PVWorldManager*>(app.world);
+    ASSERT_NE(world, nullptr);
+    ImageModBorder* cinema = nullptr;
+    for (int i = 0; i < world->borderCatalog.numThings; i++)
+        if (world->borderCatalog.theArray[i]->displayName.equals(GrowString("Cinema")))
+            cinema = static_cast<ImageModBorder*>(world->borderCatalog.theArray[i]);
+    ASSERT_NE(cinema, nullptr);
+    world->setBorder(cinema);
+    app.handleArgument(rotatedTestPhoto());
+    for (int i = 0; i < 600 && (world->sourcePhoto == nullptr || photoIntakesRunning() > 0); i++) {
+        ASSERT_TRUE(app.frame());
+        usleep(2000);
+    }
+    GrowArray<GrowString> sizes;
+    for (const char* l : {"Full", "2000px", "1600px", "1200px", "800px"}) sizes.push(GrowString(l));
+    for (int save = 0; save < 2; save++) {
+        systemFunctions().showActionSheet(world, "MainMenuSaveSizeChoice", "Choose Save Size (1200 recommended)", sizes);
+        app.backend->lastSavedPath.clear();
+        for (int i = 0; i < 300 && app.backend->lastSavedPath.empty(); i++) {
+            ASSERT_TRUE(app.frame());
+            usleep(2000);
+        }
+        ASSERT_FALSE(app.backend->lastSavedPath.empty());
+    }
+    for (int i = 0; i < 30; i++) ASSERT_TRUE(app.frame());
+    app.shutdown();
+    setPhotoAlbumDirectory("");
+    std::string log = readFile(folder / "log.txt");
+    // The preview and both saves (of a photo this small) read the small file: told once.
+    std::string told = "dialog\talert\t\tFrame Missing\tThe frame picture \"cinema_small.png\"";
+    size_t at = log.find(told);
+    ASSERT_NE(at, std::string::npos) << log;
+    EXPECT_EQ(log.find(told, at + 1), std::string::npos) << log;
+    EXPECT_EQ(log.find("Frame Missing", at + told.size()), std::string::npos) << log;
 }
 
 TEST_F(ShellInProcess, TheActivityIndicatorSpinsOverTheScene) {
