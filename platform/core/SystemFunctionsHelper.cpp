@@ -37,6 +37,7 @@ GrowArray<PendingPhoto> pendingPhotos;     // guarded by pendingMutex, front fir
 int indicatorCount = 0;
 GrowArray<int> indicatorChanges;
 bool indicatorSpinning = false;  // main thread
+bool inlineIndicatorChange = false;  // main thread: a show on the main thread is being applied
 
 SystemFunctionsHelper* installedHelper = nullptr;
 int nextDialogId = 1;
@@ -290,6 +291,7 @@ void showActivityIndicator() {
     }
     if (applyNow) {
         // Earlier changes still queued go first, in their order.
+        inlineIndicatorChange = true;
         while (true) {
             {
                 LXThreadLockHolder hold(spinnerLock);
@@ -297,8 +299,11 @@ void showActivityIndicator() {
             }
             systemFunctions().applyActivityIndicatorChange();
         }
+        inlineIndicatorChange = false;
     }
 }
+
+bool activityIndicatorShownInline() { return inlineIndicatorChange; }
 
 void hideActivityIndicator() {
     LXThreadLockHolder hold(spinnerLock);

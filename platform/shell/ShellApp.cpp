@@ -160,7 +160,7 @@ void ShellApp::createWorld(const WorldFactory& factory) {
         if (window != nullptr) SDL_SetCursor(spinning ? waitCursor : arrowCursor);
         // A show on the main thread is usually followed by work that blocks it (a save renders
         // at full size): the indicator is drawn and shown before that work starts.
-        if (spinning) presentBusyFrame();
+        if (spinning && activityIndicatorShownInline()) presentBusyFrame();
     };
     setSystemFunctions(backend);
     float contentScale = 0.5f * uiScale;
@@ -518,7 +518,6 @@ bool ShellApp::frame() {
             world->update(WorldManager::frameStep);
             world->input->latchAfterUpdate();
             world->input->setValue(scrollWheelY, 0);
-            pressedThisFrame.clear();
             world->resize(w, h);
             world->drawFrame();
             insideCycle = false;
@@ -526,6 +525,9 @@ bool ShellApp::frame() {
             drawn = true;
         }
     }
+    // Held-back presses and releases go on with the next frame, updated or not (a minimised
+    // window updates nothing, and must not hold back its events for ever).
+    pressedThisFrame.clear();
     frameCount++;
     quietFrames = active ? 0 : quietFrames + 1;
     if (options.frames > 0 && frameCount >= options.frames) {
