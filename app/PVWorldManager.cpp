@@ -247,8 +247,12 @@ bool PVWorldManager::wantsFrames() {
         FilterPreviewPage& chooser = *filterPreviewPage;
         if (chooser.isBusy() || chooser.renderTag != -1 || scrollMoving(chooser.scroll)) return true;
         if (chooser.holdTime > 0) return true;
-        for (int i = 0; i < chooser.renderFlags.numThings; i++)
-            if (chooser.renderFlags.theArray[i] != 0) return true;
+        // A thumbnail still to render among the laid-out items (those the queue renders).
+        for (int k = 0; k < chooser.items.numThings; k++) {
+            const int i = chooser.items.theArray[k].index;
+            if (i < 0 || 2 * i + 1 >= chooser.renderFlags.numThings) continue;
+            if (chooser.renderFlags.theArray[2 * i] != 0 || chooser.renderFlags.theArray[2 * i + 1] != 0) return true;
+        }
     }
     if (mainMenuPage != nullptr && listed(updateList, mainMenuPage) && scrollMoving(mainMenuPage->scroll)) return true;
     return false;

@@ -307,6 +307,34 @@ TEST_F(ChooserTest, HorizontalSwipes) {
     }
 }
 
+// A host that draws only when something changes asks the world manager whether frames are
+// wanted: while the chooser slides, renders the thumbnails in view, scrolls on or the transition
+// machine runs; not once everything has settled.
+TEST_F(ChooserTest, FramesAreWantedWhileTheChooserMovesOrRendersOnly) {
+    useStyles({});
+    open(640, 1136, 1.0f);
+    frames(30);
+    EXPECT_FALSE(world->wantsFrames());  // the welcome page, nothing moving
+    world->filterPreviewPage->setMode(0);
+    world->transitionState = 8;
+    EXPECT_TRUE(world->wantsFrames());
+    ASSERT_TRUE(settle());
+    EXPECT_TRUE(world->wantsFrames());  // thumbnails to render
+    ASSERT_TRUE(renderAllThumbnails());
+    frames(2);
+    EXPECT_FALSE(world->wantsFrames());
+    // A flick: frames while the list coasts, none once it rests.
+    press(300, 900);
+    moveTo(300, 850);
+    moveTo(300, 780);
+    release();
+    EXPECT_TRUE(world->wantsFrames());
+    for (int i = 0; i < 600 && (page().scroll.velocity != 0 || thumbnailsPending()); i++) frame();
+    ASSERT_TRUE(renderAllThumbnails());
+    frames(2);
+    EXPECT_FALSE(world->wantsFrames());
+}
+
 TEST_F(ChooserTest, CropEntryAndOnlineLibraryLink) {
     useStyles(exposureStyles(3));
     open(640, 1136, 1.0f);
