@@ -67,8 +67,10 @@ std::string instanceKey(const std::string& configFolder) {
     char resolved[PATH_MAX];
     if (!folder.empty() && realpath(folder.c_str(), resolved) != nullptr) folder = resolved;
     while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
-    return "driver=" + env("SDL_VIDEODRIVER") + "\ndisplay=" + display + "\nwayland=" + env("WAYLAND_DISPLAY") +
-           "\nconfig=" + folder;
+    // A run without a display (offscreen, dummy) never meets a window on one.
+    std::string driver = env("SDL_VIDEODRIVER");
+    if (driver != "offscreen" && driver != "dummy") driver.clear();
+    return "driver=" + driver + "\ndisplay=" + display + "\nwayland=" + env("WAYLAND_DISPLAY") + "\nconfig=" + folder;
 }
 
 std::string instanceSocketPath(const std::string& key) {

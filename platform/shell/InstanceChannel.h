@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-// What tells windows apart: the video driver asked for, the X and Wayland displays (an X screen
-// number dropped) and the configuration folder.
+// What tells windows apart: a headless video driver asked for (offscreen, dummy), the X and
+// Wayland displays (an X screen number dropped) and the configuration folder.
 std::string instanceKey(const std::string& configFolder);
 // The socket's path: $XDG_RUNTIME_DIR/vavivazir/instance-<hash of the key>.sock, or without a
 // runtime folder in /tmp/vavivazir-<uid>/.

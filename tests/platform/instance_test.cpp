@@ -81,6 +81,9 @@ TEST(InstanceChannel, TheSocketIsKeyedByDisplayAndConfigurationFolder) {
     };
     const char* old = std::getenv("DISPLAY");
     std::string saved = old ? old : "";
+    const char* driver = std::getenv("SDL_VIDEODRIVER");
+    std::string savedDriver = driver ? driver : "";
+    unsetenv("SDL_VIDEODRIVER");
     std::string base = pathFor(":5", config.path());
     EXPECT_EQ(base.rfind(".sock"), base.size() - 5);
     EXPECT_EQ(pathFor(":5.0", config.path()), base);                     // the same display
@@ -88,8 +91,12 @@ TEST(InstanceChannel, TheSocketIsKeyedByDisplayAndConfigurationFolder) {
     EXPECT_EQ(pathFor(":5", config.path() + "/other/.."), base);
     EXPECT_NE(pathFor(":6", config.path()), base);
     EXPECT_NE(pathFor(":5", other), base);
+    setenv("SDL_VIDEODRIVER", "offscreen", 1);  // a headless run
+    EXPECT_NE(pathFor(":5", config.path()), base);
+    unsetenv("SDL_VIDEODRIVER");
     if (saved.empty()) unsetenv("DISPLAY");
     else setenv("DISPLAY", saved.c_str(), 1);
+    if (!savedDriver.empty()) setenv("SDL_VIDEODRIVER", savedDriver.c_str(), 1);
 }
 
 TEST(InstanceChannel, MessagesFrameEveryByte) {
