@@ -616,6 +616,12 @@ void FilterPreviewPage::update(float dt) {
             scroll.position = clampInt(p, -scroll.overscroll, scroll.maxPosition + scroll.overscroll);
         }
         layoutThumbnails(true);
+    } else if (in->value(scrollWheelY) != 0) {
+        // The mouse wheel moves the list as a drag does, without momentum or overscroll.
+        scroll.dragging = false;
+        scroll.velocity = 0;
+        scroll.position = clampInt(scroll.position + (int)in->value(scrollWheelY), 0, scroll.maxPosition);
+        layoutThumbnails(true);
     } else {
         scroll.dragging = false;
         if (scroll.velocity != 0 || scroll.position < 0 || scroll.position > scroll.maxPosition) {

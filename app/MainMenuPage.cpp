@@ -50,10 +50,11 @@ GrowString webServerPage(const char* path) {
 bool openWebServerPage(WorldManager* wm, const char* path) {
     GrowString address = webServerPage(path);
     if (address.length() == 0) {
-        systemFunctions().showAlert(GrowString("Web Address Not Set"),
-                                    GrowString("This page lives on the style library's web server, whose address "
-                                               "is not set. Add WebServerAddress=<address> to the settings file "
-                                               "to open it."));
+        systemFunctions().showAlert(GrowString("Page Not Available"),
+                                    GrowString("This page is on the Vavivazir website, and this copy of Vavivazir "
+                                               "has no address for the website set up, so the page cannot be "
+                                               "opened. How to set it up is described in the README, under "
+                                               "\"Web pages and links\"."));
         return false;
     }
     systemFunctions().openWebView(wm, address);
@@ -183,6 +184,11 @@ void MainMenuPage::update(float dt) {
             if (d != 0) scroll.velocity = (float)d;
             scroll.position = clampInt(n, -scroll.overscroll, scroll.maxPosition + scroll.overscroll);
         }
+        layout();
+    } else if (in->value(scrollWheelY) != 0 && down <= 0) {
+        // The mouse wheel moves the column as a drag does, without momentum or overscroll.
+        scroll.velocity = 0;
+        scroll.position = clampInt(scroll.position + (int)in->value(scrollWheelY), 0, scroll.maxPosition);
         layout();
     } else if (scroll.velocity != 0 || scroll.position < 0 || scroll.position > scroll.maxPosition) {
         applyScrollMomentum(scroll, dt);

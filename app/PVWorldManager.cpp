@@ -3,6 +3,9 @@
 
 #include <cstdio>
 #include <cstring>
+#include <mutex>
+#include <string>
+#include <vector>
 
 #include "app/FilterPreviewPage.h"
 #include "app/MainInterfacePage.h"
@@ -18,6 +21,8 @@
 #include "scene/ResourcePaths.h"
 #include "styles/borders/BorderList.h"
 #include "styles/borders/ImageModBorder.h"
+#include "styles/borders/ImageModBorderFile.h"
+#include "platform/threads/ThreadObject.h"
 
 namespace {
 
@@ -64,7 +69,47 @@ FontDrawer* loadFont(const char* file, float contentScale) {
 
 }  // namespace
 
+namespace {
+
+// Frame files found missing by a render (on its threads), waiting to be told on the main thread.
+std::mutex missingFramesMutex;
+std::vector<std::string> missingFrames;
+bool missingFrameAlerts = false;  // main thread: a world manager is there to tell
+
+void tellMissingFrames() {
+    std::vector<std::string> paths;
+    {
+        std::lock_guard<std::mutex> hold(missingFramesMutex);
+        paths.swap(missingFrames);
+    }
+    if (!missingFrameAlerts) return;
+    for (const std::string& path : paths) {
+        std::string name = path.substr(path.rfind('/') == std::string::npos ? 0 : path.rfind('/') + 1);
+        systemFunctions().showAlert(
+            GrowString("Frame Missing"),
+            GrowString(("The frame picture \"" + name +
+                        "\" of this border is missing or cannot be read, so the border is drawn without its "
+                        "frame, also in saved and shared photos. Reinstalling Vavivazir restores it.\n(" +
+                        path + ")")
+                           .c_str()));
+    }
+}
+
+// Runs under the frame lock on a render thread: only queues.
+void queueMissingFrame(const char* path) {
+    {
+        std::lock_guard<std::mutex> hold(missingFramesMutex);
+        missingFrames.push_back(path);
+    }
+    runThreadObjectOnMainThread(new ThreadObject(tellMissingFrames, nullptr, nullptr, -1));
+}
+
+}  // namespace
+
 PVWorldManager::PVWorldManager(int width, int height, float scale) : WorldManager(width, height, scale) {
+    // A frame file that cannot be read is told once, in an alert.
+    missingFrameAlerts = true;
+    setMissingFrameHook(queueMissingFrame);
     GrowString documents;
     documentsDirectory(documents);
     createDirectoryForPath(documents);
@@ -148,6 +193,8 @@ PVWorldManager::~PVWorldManager() {
     // and downloads in flight are dropped.
     systemFunctions().forgetWorldManager(this);
     cancelStyleDownloads(this);
+    setMissingFrameHook(nullptr);
+    missingFrameAlerts = false;
 
     delete sourcePhoto;
     sourcePhoto = nullptr;
@@ -160,6 +207,8 @@ PVWorldManager::~PVWorldManager() {
     delete modder;
     modder = nullptr;
     freeCatalogs();
+    // No renderer is left to use the scaled frames.
+    ImageModBorderFile::releaseCachedFrames();
     drawList.freeArray();
     updateList.freeArray();
     for (int i = 0; i < fonts.numThings; i++) delete fonts.theArray[i];
@@ -170,6 +219,42 @@ void PVWorldManager::resized() {
     if (mainInterfacePage) mainInterfacePage->resize(screenWidth, screenHeight);
     if (mainMenuPage) mainMenuPage->resize(screenWidth, screenHeight);
     if (filterPreviewPage) filterPreviewPage->resize(screenWidth, screenHeight);
+}
+
+namespace {
+bool listed(const GrowArray<WorldObjectPage*>& list, const WorldObjectPage* page) {
+    for (int i = 0; i < list.numThings; i++)
+        if (list.theArray[i] == page) return true;
+    return false;
+}
+bool scrollMoving(const ScrollState& s) {
+    return s.velocity != 0 || s.position < 0 || s.position > s.maxPosition;
+}
+}  // namespace
+
+bool PVWorldManager::wantsFrames() {
+    if (transitionState != 0) return true;
+    if (mainInterfacePage != nullptr) {
+        MainInterfacePage& page = *mainInterfacePage;
+        if (page.isBusy() || page.transitionDone || page.pendingAction != 0) return true;
+        // A full render due, running or waiting to be shown; the bubble's render.
+        if (page.previewTag >= 0 && page.originalImageThumb != nullptr) return true;
+        if (page.fullRenderer != nullptr && !page.fullRenderer->isDone()) return true;
+        if (page.tinyRenderer != nullptr && !page.tinyRenderer->isDone()) return true;
+    }
+    if (filterPreviewPage != nullptr && listed(updateList, filterPreviewPage)) {
+        FilterPreviewPage& chooser = *filterPreviewPage;
+        if (chooser.isBusy() || chooser.renderTag != -1 || scrollMoving(chooser.scroll)) return true;
+        if (chooser.holdTime > 0) return true;
+        // A thumbnail still to render among the laid-out items (those the queue renders).
+        for (int k = 0; k < chooser.items.numThings; k++) {
+            const int i = chooser.items.theArray[k].index;
+            if (i < 0 || 2 * i + 1 >= chooser.renderFlags.numThings) continue;
+            if (chooser.renderFlags.theArray[2 * i] != 0 || chooser.renderFlags.theArray[2 * i + 1] != 0) return true;
+        }
+    }
+    if (mainMenuPage != nullptr && listed(updateList, mainMenuPage) && scrollMoving(mainMenuPage->scroll)) return true;
+    return false;
 }
 
 void PVWorldManager::addPage(GrowArray<WorldObjectPage*>& list, WorldObjectPage* page) {

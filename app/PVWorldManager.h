@@ -75,6 +75,9 @@ public:
     void resized() override;
 
     // --- World manager (PVWorldManager.cpp). ---
+    // True while the pages animate, wait for a render or have one to start or show: a host that
+    // draws only when something changes keeps drawing while this holds.
+    bool wantsFrames();
     // Deletes every catalogue entry and style and empties the lists, telling the chooser page
     // about each emptied list while it exists.
     void freeCatalogs();
@@ -109,12 +112,13 @@ public:
     // opens the chooser in chooserMode (-1 keeps its mode).
     void importSharedFiles(int chooserMode);
     // Imports one style file handed to the program (command line, dropped file): checked as a
-    // download is, copied into the documents folder under a free name, then importSharedFiles(-1).
+    // download is, copied into the documents folder under a free name, then importSharedFiles(0) (the styles chooser).
     // A refused or failed file gives the alert "Import Failed" with the reason. True when imported.
     bool importStyleFile(const GrowString& path);
     // Writes the current chain as the style file "<name>.pvf" (replacing a style of that name,
-    // atomically), reloads and selects it. An unacceptable name (empty, ".", "..", holding '/')
-    // writes nothing; a failed write shows an alert and keeps the old file. True when written.
+    // atomically), reloads and selects it. An empty name writes nothing; ".", ".." or a name
+    // holding '/' writes nothing and says why in an alert; a failed write shows an alert and keeps
+    // the old file. True when written.
     bool saveCurrentStyle(const GrowString& name);
     // The download's result, on the main thread.
     void downloadFinished(const StyleDownloadResult& result);

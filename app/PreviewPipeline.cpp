@@ -20,6 +20,19 @@
 
 namespace {
 
+// The records kept for tests grow with every render: only the latest kRecordLimit are kept (the
+// older half goes when the limit is reached), so a long session does not hold them all.
+constexpr int kRecordLimit = 1024;
+template <class T>
+void record(GrowArray<T>& list, T value) {
+    if (list.numThings >= kRecordLimit) {
+        const int drop = kRecordLimit / 2;
+        for (int i = drop; i < list.numThings; i++) list.theArray[i - drop] = list.theArray[i];
+        list.numThings -= drop;
+    }
+    list.push(value);
+}
+
 // The chain as clones the worker may read while the main thread changes the originals.
 void cloneChain(const GrowArray<ImageMod*>& chain, GrowArray<ImageMod*>& clones) {
     deleteModList(clones);
@@ -213,7 +226,7 @@ void MainInterfacePage::drawPreview() {
         if (tag == previewTag && fullPreviewImage != nullptr) {
             previewTag = -1;
             showPicture(*fullPreviewImage);
-            fullResultsShown.push(tag);
+            record(fullResultsShown, tag);
         }
     }
     if (previewCountdown <= 0 && previewTag >= 0 && originalImageThumb != nullptr && fullRenderer->isDone()) {
@@ -224,7 +237,7 @@ void MainInterfacePage::drawPreview() {
         if (!cropMode) world->buildProcessingChain(chain, true);
         cloneChain(chain, fullChain);
         chain.freeArray();
-        fullRendersStarted.push(previewTag);
+        record(fullRendersStarted, previewTag);
         fullRenderer->render(fullChain, fullPreviewImage, previewTag, 0);
     }
     if (photo != nullptr) {

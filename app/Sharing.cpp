@@ -179,11 +179,10 @@ void followChoice(PVWorldManager& world, int index) {
     GrowString title(target->name);
     if (address.length() == 0) {
         title.append(" page not set");
-        GrowString message("No address is set for the ");
+        GrowString message("This copy of Vavivazir has no address for its ");
         message.append(target->name);
-        message.append(" page (the setting \"");
-        message.append(target->defaultsKey);
-        message.append("\" is empty).");
+        message.append(" page set up, so the page cannot be opened. How to set it up is described in the "
+                       "README, under \"Web pages and links\".");
         alert(title.c_str(), message);
         return;
     }

@@ -476,15 +476,24 @@ bool PVWorldManager::importStyleFile(const GrowString& path) {
                          ".");
         return false;
     }
-    importSharedFiles(-1);
+    // The new style is shown among the styles, whichever chooser was open last.
+    importSharedFiles(0);
     return true;
 }
 
 bool PVWorldManager::saveCurrentStyle(const GrowString& name) {
     const char* text = name.c_str();
-    if (name.length() == 0 || std::strchr(text, '/') != nullptr || std::strcmp(text, ".") == 0 ||
-        std::strcmp(text, "..") == 0)
+    // An empty name is taken like a cancelled prompt; a name that cannot be a file name is
+    // refused with a word to the user.
+    if (name.length() == 0) return false;
+    if (std::strchr(text, '/') != nullptr || std::strcmp(text, ".") == 0 || std::strcmp(text, "..") == 0) {
+        systemFunctions().showAlert(
+            "Style Not Saved",
+            quoted("A style cannot be named ", name,
+                   std::strchr(text, '/') != nullptr ? ": a style name cannot contain \"/\". Please choose another name."
+                                                     : ". Please choose another name."));
         return false;
+    }
     GrowArray<ImageMod*> chain;
     buildProcessingChain(chain, true);
     GrowString folder = styleFolder();

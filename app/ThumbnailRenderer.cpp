@@ -10,6 +10,23 @@
 #include "scene/SpriteButton.h"
 #include "styles/borders/ImageModBorder.h"
 
+namespace {
+
+// The records kept for tests grow with every render: only the latest kRecordLimit are kept (the
+// older half goes when the limit is reached), so a long session does not hold them all.
+constexpr int kRecordLimit = 1024;
+template <class T>
+void record(GrowArray<T>& list, T value) {
+    if (list.numThings >= kRecordLimit) {
+        const int drop = kRecordLimit / 2;
+        for (int i = drop; i < list.numThings; i++) list.theArray[i - drop] = list.theArray[i];
+        list.numThings -= drop;
+    }
+    list.push(value);
+}
+
+}  // namespace
+
 void FilterPreviewPage::stopRenderer() {
     if (renderer != nullptr) renderer->cancelAndWait();
 }
@@ -33,7 +50,7 @@ void FilterPreviewPage::resetThumbnails() {
 }
 
 void FilterPreviewPage::requeueMod(ImageMod* mod) {
-    requeued.push(mod);
+    record(requeued, mod);
     for (int i = 0; i < items.numThings; i++) {
         ThumbnailItem& item = items.theArray[i];
         if (item.mod != mod) continue;
@@ -133,8 +150,8 @@ void FilterPreviewPage::startNextRender() {
             renderFlags.theArray[i * 2 + pass] = 0;
             if (border != nullptr) addPointerOnce(chain, (ImageMod*)border);
 
-            startedIndices.push(i);
-            startedPasses.push(pass);
+            record(startedIndices, i);
+            record(startedPasses, pass);
             renderPass = pass;
             renderer->render(chain, renderBuffer, -1, 0);
             renderTag = i;

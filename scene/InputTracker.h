@@ -15,6 +15,9 @@ enum InputChannel {
     doubleTap = 28,
     doubleTapX = 29,
     doubleTapY = 30,
+    // Desktop hosts: drawable pixels the mouse wheel or touchpad scrolled since the last update
+    // (positive: toward the end of a list, as a drag upward), 0 after every update.
+    scrollWheelY = 40,
 };
 
 constexpr int inputChannelCount = 59;

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Builds the project and starts the application (arguments are passed on: a photo to open, a .pvf
-# style file to import, or a vavivazir: link). Without a display it says how to run it on a
-# virtual one.
+# Builds the project, registers the built program for the current user (desktop entry, the
+# "vavivazir:" link handler and the .pvf type, see register-desktop.sh) and starts it (arguments are
+# passed on: a photo to open, a .pvf style file to import, or a vavivazir: link). Without a display
+# it says how to run it on a virtual one.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/build.sh build
@@ -12,6 +13,9 @@ if [ ! -x build/vavivazir ]; then
   echo "wrote out/sample-styled.png"
   exit 0
 fi
+# The desktop hands "vavivazir:" links and downloaded .pvf styles to this build from now on.
+bash scripts/register-desktop.sh "$(pwd)/build/vavivazir" ||
+  echo "run: could not register build/vavivazir with the desktop; links and .pvf files will not reach it" >&2
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ] && [ -z "${SDL_VIDEODRIVER:-}" ]; then
   cat >&2 <<'MSG'
 run: built build/vavivazir, but this machine has no display to show its window.

@@ -29,6 +29,8 @@ PACKAGES=(
   libcairo2-dev
   # tests
   xvfb xauth xdotool imagemagick exiv2 gdk-pixbuf-tests
+  # a window manager, for the tests of raising and restoring the window
+  openbox
   # benchmarks: the peers and the codec floor of bench/peers.sh, profilers
   libvips-tools libvips-dev libjpeg-turbo-progs hyperfine bc linux-perf valgrind
 )

@@ -37,9 +37,13 @@ GrowArray<PendingPhoto> pendingPhotos;     // guarded by pendingMutex, front fir
 int indicatorCount = 0;
 GrowArray<int> indicatorChanges;
 bool indicatorSpinning = false;  // main thread
+bool inlineIndicatorChange = false;  // main thread: a show on the main thread is being applied
 
 SystemFunctionsHelper* installedHelper = nullptr;
 int nextDialogId = 1;
+
+// The thread static initialisation runs on: the program's main thread.
+const std::thread::id mainThreadId = std::this_thread::get_id();
 
 template <class T>
 T takeFront(GrowArray<T>& list) {
@@ -261,20 +265,45 @@ void SystemFunctionsHelper::deliverNextPickedImage() {
 void SystemFunctionsHelper::openWebView(WorldManager* wm, const GrowString& url) {
     GrowString address = limitUtf8(url, kPlatformTextLimit);
     if (wm != nullptr && wm->webLinkRequested(address)) return;
-    openExternalURL(address);
+    if (!openExternalURL(address))
+        showAlert(GrowString("Page Not Opened"),
+                  GrowString::concat(GrowString("The page could not be opened: no web browser could be started. "
+                                                "Install a web browser, or open this address in one:\n"),
+                                     address));
 }
 
 // ---------------------------------------------------------------------------------------------
 // Activity indicator
 
 void showActivityIndicator() {
-    LXThreadLockHolder hold(spinnerLock);
-    indicatorCount++;
-    if (indicatorCount == 1) {
-        indicatorChanges.push(1);
-        runThreadObjectOnMainThread(new ThreadObject(applyIndicatorTask, nullptr, nullptr, -1));
+    bool applyNow = false;
+    {
+        LXThreadLockHolder hold(spinnerLock);
+        indicatorCount++;
+        if (indicatorCount == 1) {
+            indicatorChanges.push(1);
+            // On the main thread the work that follows usually blocks it (a save renders at full
+            // size): the indicator is shown before that work starts, not after it. The queued task
+            // then finds nothing left to apply.
+            applyNow = std::this_thread::get_id() == mainThreadId;
+            if (!applyNow) runThreadObjectOnMainThread(new ThreadObject(applyIndicatorTask, nullptr, nullptr, -1));
+        }
+    }
+    if (applyNow) {
+        // Earlier changes still queued go first, in their order.
+        inlineIndicatorChange = true;
+        while (true) {
+            {
+                LXThreadLockHolder hold(spinnerLock);
+                if (indicatorChanges.numThings == 0) break;
+            }
+            systemFunctions().applyActivityIndicatorChange();
+        }
+        inlineIndicatorChange = false;
     }
 }
+
+bool activityIndicatorShownInline() { return inlineIndicatorChange; }
 
 void hideActivityIndicator() {
     LXThreadLockHolder hold(spinnerLock);

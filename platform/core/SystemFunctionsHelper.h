@@ -139,11 +139,15 @@ void setSystemFunctions(SystemFunctionsHelper* helper);
 // The activity indicator, callable from any thread: every show adds one to the count, every hide
 // takes one away (the count may go below 0); the indicator spins from the show that brings the
 // count to exactly 1 until the hide that brings it to exactly 0. The count changes at once under
-// spinnerLock; the backend is told on the main thread, in the order of the changes.
+// spinnerLock; the backend is told on the main thread, in the order of the changes: within the
+// call when a show on the main thread starts the indicator, else through the main-thread queue.
 void showActivityIndicator();
 void hideActivityIndicator();
 int activityIndicatorCount();
 bool activityIndicatorSpinning();  // as last applied on the main thread
+// True while a show called on the main thread is applied, at once, inside that call: the work
+// that follows it on the main thread may block it (the backend shows the indicator before).
+bool activityIndicatorShownInline();
 
 // The minimal backend: no window. Dialogs are printed to standard output and answered "Cancel"
 // (index 0) at the next poll; the picker delivers nothing; saves fail; nothing opens.

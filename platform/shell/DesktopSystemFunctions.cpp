@@ -212,9 +212,21 @@ int DesktopSystemFunctions::messageBoxAnswer(const DialogRequest& request) {
 
 void DesktopSystemFunctions::poll() {
     // Launchers that ended are reaped.
+    // Launchers that ended are reaped; one that found no program for the address says so.
     for (size_t i = 0; i < launchers.size();) {
-        if (launchers[i]->poll()) launchers.erase(launchers.begin() + static_cast<long>(i));
-        else i++;
+        if (!launchers[i].child->poll()) {
+            i++;
+            continue;
+        }
+        int code = launchers[i].child->exitCode();
+        std::string address = launchers[i].address;
+        launchers.erase(launchers.begin() + static_cast<long>(i));
+        // xdg-open: 2 no such file, 3 no program for it, 4 the program failed. Other codes are
+        // the browser's own when it ran in the foreground.
+        if (code >= 2 && code <= 4) {
+            logEvent("open-failed\t" + field(address) + "\t" + std::to_string(code));
+            showUnopenedAddress(address);
+        }
     }
 
     // The photo chooser.
@@ -272,7 +284,7 @@ void DesktopSystemFunctions::shutdown() {
     chooserFor = nullptr;
     chooserPending = false;
     // Browser launchers are left to finish: they hand the address over and end by themselves.
-    for (auto& l : launchers) l->wait(0.5);
+    for (auto& l : launchers) l.child->wait(0.5);
     launchers.clear();
 }
 
@@ -334,8 +346,20 @@ bool DesktopSystemFunctions::openExternalURL(const GrowString& url) {
     if (!acceptable) return false;
     auto child = std::make_unique<ChildProcess>();
     if (!child->start({"xdg-open", address}, false)) return false;
-    launchers.push_back(std::move(child));
+    launchers.push_back({std::move(child), address});
     return true;
+}
+
+void DesktopSystemFunctions::showUnopenedAddress(const std::string& address) {
+    std::string lower = lowercase(address);
+    bool page = lower.compare(0, 7, "http://") == 0 || lower.compare(0, 8, "https://") == 0;
+    if (page)
+        showAlert("Page Not Opened",
+                  GrowString(("The page could not be opened: no web browser was found. Install a web browser, "
+                              "or open this address in one:\n" + address).c_str()));
+    else
+        showAlert("Not Opened",
+                  GrowString(("No program was found to open \"" + address + "\".").c_str()));
 }
 
 bool networkLooksReachable() {

@@ -60,6 +60,10 @@ public:
     bool isNetworkReachable() override;
     void poll() override;
 
+    // True while a dialog or the photo chooser is up: neither is modal to the program's window,
+    // so the scene holds back touches meanwhile.
+    bool holdsBackTouches() const { return dialogOpen() || chooserChild != nullptr || chooserPending; }
+
     // Ends every child process (dialogs, chooser) at once; the open dialog counts as cancelled.
     void shutdown();
     // The path of the last saved picture ("" when none or the last save failed).
@@ -73,6 +77,9 @@ protected:
 
 private:
     void finishDialog(int index, const std::string& text);
+    // Tells the user that nothing could open the address (a page without a browser, a file
+    // without a program for it).
+    void showUnopenedAddress(const std::string& address);
     int messageBoxAnswer(const DialogRequest& request);
     DialogMode dialogMode;
     std::vector<std::string> script;
@@ -90,7 +97,11 @@ private:
     WorldManager* chooserFor = nullptr;
     bool chooserPending = false;  // scripted: answer at the next poll
 
-    std::vector<std::unique_ptr<ChildProcess>> launchers;  // xdg-open children being reaped
+    struct Launcher {
+        std::unique_ptr<ChildProcess> child;
+        std::string address;
+    };
+    std::vector<Launcher> launchers;  // xdg-open children being reaped
 };
 
 // True when the machine has a default route or a network interface other than loopback that is

@@ -1,6 +1,8 @@
 #include "platform/shell/InstanceChannel.h"
 
 #include <cerrno>
+#include <climits>
+#include <cstdio>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -51,11 +53,39 @@ bool sendAll(int fd, const std::string& data) {
 
 }  // namespace
 
-std::string instanceSocketPath() {
+std::string instanceKey(const std::string& configFolder) {
+    auto env = [](const char* name) {
+        const char* v = std::getenv(name);
+        return std::string(v ? v : "");
+    };
+    std::string display = env("DISPLAY");
+    // ":0" and ":0.0" are one display.
+    size_t colon = display.rfind(':');
+    size_t dot = display.find('.', colon == std::string::npos ? 0 : colon);
+    if (colon != std::string::npos && dot != std::string::npos) display.erase(dot);
+    std::string folder = configFolder;
+    char resolved[PATH_MAX];
+    if (!folder.empty() && realpath(folder.c_str(), resolved) != nullptr) folder = resolved;
+    while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+    // A run without a display (offscreen, dummy) never meets a window on one.
+    std::string driver = env("SDL_VIDEODRIVER");
+    if (driver != "offscreen" && driver != "dummy") driver.clear();
+    return "driver=" + driver + "\ndisplay=" + display + "\nwayland=" + env("WAYLAND_DISPLAY") + "\nconfig=" + folder;
+}
+
+std::string instanceSocketPath(const std::string& key) {
     const char* runtime = std::getenv("XDG_RUNTIME_DIR");
     std::string folder = runtime && *runtime == '/' ? std::string(runtime) + "/vavivazir"
                                                     : "/tmp/vavivazir-" + std::to_string(getuid());
-    return folder + "/instance.sock";
+    // 64-bit FNV-1a of the key.
+    unsigned long long hash = 14695981039346656037ull;
+    for (unsigned char c : key) {
+        hash ^= c;
+        hash *= 1099511628211ull;
+    }
+    char name[40];
+    std::snprintf(name, sizeof name, "/instance-%016llx.sock", hash);
+    return folder + name;
 }
 
 std::string encodeInstanceMessage(const std::vector<std::string>& arguments) {

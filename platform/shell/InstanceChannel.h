@@ -1,15 +1,20 @@
-// One running instance per user: the first start listens on a Unix-domain socket in the user's
-// runtime folder ($XDG_RUNTIME_DIR/vavivazir/, mode 0700); a later start (a clicked
-// "vavivazir://" link, a double-clicked .pvf file) hands its arguments over and ends. Messages are
-// read without blocking, once per frame.
+// One running instance per user, display and configuration folder: the first start listens on a
+// Unix-domain socket in the user's runtime folder ($XDG_RUNTIME_DIR/vavivazir/, mode 0700); a
+// later start on the same display with the same settings (a clicked "vavivazir://" link, a
+// double-clicked .pvf file) hands its arguments over and ends. A start on another display, or with
+// another configuration folder, runs a window of its own. Messages are read without blocking,
+// once per frame.
 #pragma once
 
 #include <string>
 #include <vector>
 
-// The socket's path: $XDG_RUNTIME_DIR/vavivazir/instance.sock, or without a runtime folder
-// /tmp/vavivazir-<uid>/instance.sock.
-std::string instanceSocketPath();
+// What tells windows apart: a headless video driver asked for (offscreen, dummy), the X and
+// Wayland displays (an X screen number dropped) and the configuration folder.
+std::string instanceKey(const std::string& configFolder);
+// The socket's path: $XDG_RUNTIME_DIR/vavivazir/instance-<hash of the key>.sock, or without a
+// runtime folder in /tmp/vavivazir-<uid>/.
+std::string instanceSocketPath(const std::string& key);
 
 class InstanceChannel {
 public:

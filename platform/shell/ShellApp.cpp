@@ -135,24 +135,45 @@ void ShellApp::createWorld(const WorldFactory& factory) {
         backend = new DesktopSystemFunctions(mode);
         backend->addScriptSteps(parseDialogScript(options.dialogScript));
         backend->setLogFile(options.dialogLog.c_str());
-        backend->parentWindow = window;
-        SDL_SysWMinfo info;
-        SDL_VERSION(&info.version);
-        if (window != nullptr && SDL_GetWindowWMInfo(window, &info) && info.subsystem == SDL_SYSWM_X11)
-            backend->parentX11Window = std::to_string(static_cast<unsigned long>(info.info.x11.window));
-        backend->onIndicatorChange = [this](bool spinning) {
-            spinnerVisible = spinning;
-            // The main thread may be busy for a while (a save renders at full size): the cursor
-            // shows it at once.
-            if (window != nullptr) SDL_SetCursor(spinning ? waitCursor : arrowCursor);
-        };
-        setSystemFunctions(backend);
     }
+    backend->parentWindow = window;
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (window != nullptr && SDL_GetWindowWMInfo(window, &info) && info.subsystem == SDL_SYSWM_X11)
+        backend->parentX11Window = std::to_string(static_cast<unsigned long>(info.info.x11.window));
+    backend->onIndicatorChange = [this](bool spinning) {
+        spinnerVisible = spinning;
+        if (window != nullptr) SDL_SetCursor(spinning ? waitCursor : arrowCursor);
+        // A show on the main thread is usually followed by work that blocks it (a save renders
+        // at full size): the indicator is drawn and shown before that work starts.
+        if (spinning && activityIndicatorShownInline()) presentBusyFrame();
+    };
+    setSystemFunctions(backend);
     float contentScale = 0.5f * uiScale;
     int w = drawableWidth > 0 ? drawableWidth : 640, h = drawableHeight > 0 ? drawableHeight : 960;
     world = factory ? factory(w, h, contentScale) : new PVWorldManager(w, h, contentScale);
     touches.input = world->input;
     ratingPromptUse(static_cast<long>(time(nullptr)));
+}
+
+void ShellApp::presentBusyFrame() {
+    // Not from inside the world's update or drawing, whose frame then shows the indicator anyway.
+    if (insideCycle || world == nullptr || window == nullptr || minimized || glContext == nullptr) return;
+    int w = 0, h = 0;
+    SDL_GL_GetDrawableSize(window, &w, &h);
+    if (w <= 0 || h <= 0) return;
+    drawableWidth = w;
+    drawableHeight = h;
+    insideCycle = true;
+    world->resize(w, h);
+    world->drawFrame();
+    insideCycle = false;
+    drawSpinner();
+    SDL_GL_SwapWindow(window);
+    glFinish();
+    framesDrawn++;
+    busyFramesShown++;
+    if (onBusyFrameShown) onBusyFrameShown();
 }
 
 float ShellApp::touchScaleX() const {
@@ -183,7 +204,7 @@ void ShellApp::applyScriptedInput() {
         const InputEvent& e = scriptedInput[nextInput++];
         switch (e.kind) {
         case InputEvent::Down:
-            if (backend && backend->dialogOpen()) break;
+            if (backend && backend->holdsBackTouches()) break;
             touches.touchBegan(kMouseTouch, e.x, e.y, 1);
             mouseDown = true;
             break;
@@ -211,76 +232,147 @@ void ShellApp::applyScriptedInput() {
     }
 }
 
-void ShellApp::pollEvents() {
-    SDL_Event e;
-    bool dialogUp = backend != nullptr && backend->dialogOpen();
-    while (SDL_PollEvent(&e)) {
-        switch (e.type) {
-        case SDL_QUIT: quitRequested = true; break;
-        case SDL_WINDOWEVENT:
-            if (e.window.event == SDL_WINDOWEVENT_MINIMIZED) minimized = true;
-            else if (e.window.event == SDL_WINDOWEVENT_RESTORED || e.window.event == SDL_WINDOWEVENT_SHOWN ||
-                     e.window.event == SDL_WINDOWEVENT_MAXIMIZED) {
-                // Back from the task bar: a return to the foreground for the rating prompt.
-                if (minimized && e.window.event == SDL_WINDOWEVENT_RESTORED) ratingPromptUse(static_cast<long>(time(nullptr)));
-                minimized = false;
-            }
-            else if (e.window.event == SDL_WINDOWEVENT_CLOSE) quitRequested = true;
-            else if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST && mouseDown) {
-                touches.touchCancelled(kMouseTouch);
-                mouseDown = false;
-            }
-            break;
-        case SDL_MOUSEBUTTONDOWN:
-            if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT) break;
-            if (dialogUp) break;  // the dialog is not modal to this window: touches wait
-            touches.touchBegan(kMouseTouch, e.button.x * touchScaleX(), e.button.y * touchScaleY(),
-                               e.button.clicks);
-            mouseDown = true;
-            break;
-        case SDL_MOUSEMOTION:
-            if (e.motion.which == SDL_TOUCH_MOUSEID || !mouseDown) break;
-            touches.touchMoved(kMouseTouch, e.motion.x * touchScaleX(), e.motion.y * touchScaleY());
-            break;
-        case SDL_MOUSEBUTTONUP:
-            if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT || !mouseDown) break;
-            touches.touchMoved(kMouseTouch, e.button.x * touchScaleX(), e.button.y * touchScaleY());
-            touches.touchEnded(kMouseTouch);
-            touches.endedEventFinished();
-            mouseDown = false;
-            break;
-        case SDL_FINGERDOWN: {
-            if (dialogUp) break;
-            float x = e.tfinger.x * drawableWidth, y = e.tfinger.y * drawableHeight;
-            unsigned now = SDL_GetTicks();
-            bool again = now - lastFingerTicks <= 300 && std::fabs(x - lastFingerX) <= 20 &&
-                         std::fabs(y - lastFingerY) <= 20;
-            fingerTapCount = again ? fingerTapCount + 1 : 1;
-            lastFingerTicks = now;
-            lastFingerX = x;
-            lastFingerY = y;
-            touches.touchBegan(kFingerBase + e.tfinger.fingerId, x, y, fingerTapCount);
-            break;
-        }
-        case SDL_FINGERMOTION:
-            touches.touchMoved(kFingerBase + e.tfinger.fingerId, e.tfinger.x * drawableWidth,
-                               e.tfinger.y * drawableHeight);
-            break;
-        case SDL_FINGERUP:
-            touches.touchMoved(kFingerBase + e.tfinger.fingerId, e.tfinger.x * drawableWidth,
-                               e.tfinger.y * drawableHeight);
-            touches.touchEnded(kFingerBase + e.tfinger.fingerId);
-            touches.endedEventFinished();
-            break;
-        case SDL_DROPFILE:
-            if (e.drop.file != nullptr) {
-                handleArgument(e.drop.file);
-                SDL_free(e.drop.file);
-            }
-            break;
-        default: break;
+bool ShellApp::pollEvents() {
+    bool any = false;
+    // Events held back from the last frame go first, in their order.
+    std::vector<SDL_Event> held;
+    held.swap(deferredEvents);
+    deferring = false;
+    for (const SDL_Event& e : held) {
+        any = true;
+        if (deferring || !handleEvent(e)) {
+            deferring = true;
+            deferredEvents.push_back(e);
         }
     }
+    SDL_Event e;
+    while (SDL_PollEvent(&e)) {
+        any = true;
+        if (deferring || !handleEvent(e)) {
+            deferring = true;
+            deferredEvents.push_back(e);
+        }
+    }
+    return any;
+}
+
+// False when the event must wait for the next frame: a press or release of a touch that was
+// already pressed or released since the last update, which would otherwise never see the first
+// change (a click whose press and release arrive together would be lost).
+bool ShellApp::handleEvent(const SDL_Event& e) {
+    auto pressedNow = [&](long long id) {
+        return std::find(pressedThisFrame.begin(), pressedThisFrame.end(), id) != pressedThisFrame.end();
+    };
+    bool dialogUp = backend != nullptr && backend->holdsBackTouches();
+    switch (e.type) {
+    case SDL_QUIT: quitRequested = true; break;
+    case SDL_WINDOWEVENT:
+        if (e.window.event == SDL_WINDOWEVENT_MINIMIZED) minimized = true;
+        else if (e.window.event == SDL_WINDOWEVENT_RESTORED || e.window.event == SDL_WINDOWEVENT_SHOWN ||
+                 e.window.event == SDL_WINDOWEVENT_MAXIMIZED) {
+            // Back from the task bar: a return to the foreground for the rating prompt.
+            if (minimized && e.window.event == SDL_WINDOWEVENT_RESTORED) ratingPromptUse(static_cast<long>(time(nullptr)));
+            minimized = false;
+        }
+        else if (e.window.event == SDL_WINDOWEVENT_CLOSE) quitRequested = true;
+        else if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST && mouseDown) {
+            touches.touchCancelled(kMouseTouch);
+            mouseDown = false;
+        }
+        break;
+    case SDL_MOUSEBUTTONDOWN:
+        if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT) break;
+        if (dialogUp) break;  // the dialog is not modal to this window: touches wait
+        if (pressedNow(kMouseTouch)) return false;
+        touches.touchBegan(kMouseTouch, e.button.x * touchScaleX(), e.button.y * touchScaleY(),
+                           e.button.clicks);
+        mouseDown = true;
+        pressedThisFrame.push_back(kMouseTouch);
+        break;
+    case SDL_MOUSEMOTION:
+        if (e.motion.which == SDL_TOUCH_MOUSEID || !mouseDown) break;
+        touches.touchMoved(kMouseTouch, e.motion.x * touchScaleX(), e.motion.y * touchScaleY());
+        break;
+    case SDL_MOUSEBUTTONUP:
+        if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT || !mouseDown) break;
+        if (pressedNow(kMouseTouch)) return false;
+        touches.touchMoved(kMouseTouch, e.button.x * touchScaleX(), e.button.y * touchScaleY());
+        touches.touchEnded(kMouseTouch);
+        touches.endedEventFinished();
+        mouseDown = false;
+        pressedThisFrame.push_back(kMouseTouch);
+        break;
+    case SDL_MOUSEWHEEL: {
+        if (e.wheel.which == SDL_TOUCH_MOUSEID || dialogUp) break;
+        // One notch moves the list as a drag of 40 points would (touchpads report fractions);
+        // scrolling up shows what lies above, as a drag downward does.
+        float notches = e.wheel.preciseY;
+        if (e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED) notches = -notches;
+        wheelPixels -= notches * 40.0f * uiScale * 0.5f * touchScaleY();
+        break;
+    }
+    case SDL_FINGERDOWN: {
+        if (dialogUp) break;
+        if (pressedNow(kFingerBase + e.tfinger.fingerId)) return false;
+        float x = e.tfinger.x * drawableWidth, y = e.tfinger.y * drawableHeight;
+        unsigned now = SDL_GetTicks();
+        bool again = now - lastFingerTicks <= 300 && std::fabs(x - lastFingerX) <= 20 &&
+                     std::fabs(y - lastFingerY) <= 20;
+        fingerTapCount = again ? fingerTapCount + 1 : 1;
+        lastFingerTicks = now;
+        lastFingerX = x;
+        lastFingerY = y;
+        touches.touchBegan(kFingerBase + e.tfinger.fingerId, x, y, fingerTapCount);
+        pressedThisFrame.push_back(kFingerBase + e.tfinger.fingerId);
+        fingersDown++;
+        break;
+    }
+    case SDL_FINGERMOTION:
+        touches.touchMoved(kFingerBase + e.tfinger.fingerId, e.tfinger.x * drawableWidth,
+                           e.tfinger.y * drawableHeight);
+        break;
+    case SDL_FINGERUP:
+        if (pressedNow(kFingerBase + e.tfinger.fingerId)) return false;
+        touches.touchMoved(kFingerBase + e.tfinger.fingerId, e.tfinger.x * drawableWidth,
+                           e.tfinger.y * drawableHeight);
+        touches.touchEnded(kFingerBase + e.tfinger.fingerId);
+        touches.endedEventFinished();
+        if (fingersDown > 0) fingersDown--;
+        pressedThisFrame.push_back(kFingerBase + e.tfinger.fingerId);
+        break;
+    case SDL_DROPFILE:
+        if (e.drop.file != nullptr) {
+            handleArgument(e.drop.file);
+            SDL_free(e.drop.file);
+        }
+        break;
+    default: break;
+    }
+    return true;
+}
+
+bool ShellApp::pollBackendAndChannel() {
+    bool any = false;
+    if (backend) {
+        int presented = backend->presentedDialogs, queued = backend->queuedDialogs();
+        int tasks = pendingMainThreadTasks();
+        backend->poll();
+        any = presented != backend->presentedDialogs || queued != backend->queuedDialogs() ||
+              tasks != pendingMainThreadTasks();
+    }
+    std::vector<std::vector<std::string>> received;
+    instance.poll(received);
+    for (const auto& list : received) {
+        any = true;
+        // Another start: the window comes back from the task bar and to the front.
+        if (window) {
+            if (SDL_GetWindowFlags(window) & SDL_WINDOW_MINIMIZED) SDL_RestoreWindow(window);
+            SDL_ShowWindow(window);
+            SDL_RaiseWindow(window);
+        }
+        for (const std::string& a : list) handleArgument(a);
+    }
+    return any;
 }
 
 void ShellApp::handleArgument(const std::string& argument) {
@@ -370,16 +462,11 @@ bool ShellApp::writeScreenshot(const std::string& path) {
 }
 
 bool ShellApp::frame() {
+    bool active = nextInput < scriptedInput.size() && scriptedInput[nextInput].frame <= frameCount;
     applyScriptedInput();
-    pollEvents();
-    if (backend) backend->poll();
-    std::vector<std::vector<std::string>> received;
-    instance.poll(received);
-    for (const auto& list : received) {
-        if (list.empty() && window) SDL_RaiseWindow(window);
-        for (const std::string& a : list) handleArgument(a);
-    }
-    drainMainThreadQueue();
+    if (pollEvents()) active = true;
+    if (pollBackendAndChannel()) active = true;
+    if (drainMainThreadQueue() > 0) active = true;
     if (quitRequested) return false;
 
     bool drawn = false;
@@ -387,30 +474,74 @@ bool ShellApp::frame() {
         int w = 0, h = 0;
         SDL_GL_GetDrawableSize(window, &w, &h);
         if (w > 0 && h > 0) {
+            if (w != drawableWidth || h != drawableHeight) active = true;
             drawableWidth = w;
             drawableHeight = h;
+            world->input->setValue(scrollWheelY, wheelPixels);
+            wheelPixels = 0;
+            insideCycle = true;
             world->update(WorldManager::frameStep);
             world->input->latchAfterUpdate();
+            world->input->setValue(scrollWheelY, 0);
             world->resize(w, h);
             world->drawFrame();
+            insideCycle = false;
             if (spinnerVisible) drawSpinner();
             drawn = true;
         }
     }
+    // Held-back presses and releases go on with the next frame, updated or not (a minimised
+    // window updates nothing, and must not hold back its events for ever).
+    pressedThisFrame.clear();
     frameCount++;
+    quietFrames = active ? 0 : quietFrames + 1;
     if (options.frames > 0 && frameCount >= options.frames) {
         if (drawn && !options.screenshot.empty()) writeScreenshot(options.screenshot);
         quitRequested = true;
     }
-    if (drawn) SDL_GL_SwapWindow(window);
+    if (drawn) {
+        SDL_GL_SwapWindow(window);
+        framesDrawn++;
+    }
     return !quitRequested;
 }
+
+bool ShellApp::wantsFrame() {
+    // Half a second of frames after anything happened: presses settle, results are taken.
+    if (quietFrames < 30) return true;
+    if (quitRequested || spinnerVisible || mouseDown || fingersDown > 0 || !deferredEvents.empty()) return true;
+    if (pendingMainThreadTasks() > 0 || runningThreadObjects() > 0 || photoIntakesRunning() > 0) return true;
+    if (SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT)) return true;
+    PVWorldManager* app = dynamic_cast<PVWorldManager*>(world);
+    if (app != nullptr && app->wantsFrames()) return true;
+    return world != nullptr && app == nullptr;  // another world manager: every frame
+}
+
+namespace {
+void wakeEventLoop() {
+    SDL_Event wake{};
+    wake.type = SDL_USEREVENT;
+    SDL_PushEvent(&wake);
+}
+}  // namespace
 
 int ShellApp::run() {
     const Uint64 frequency = SDL_GetPerformanceFrequency();
     const Uint64 period = frequency / 60;
     Uint64 next = SDL_GetPerformanceCounter() + period;
-    while (frame()) {
+    // Runs driven by frame numbers (tests) draw every frame.
+    const bool waitsWhenIdle = options.throttle && options.frames <= 0 && options.input.empty();
+    if (waitsWhenIdle) setMainThreadWakeHook(wakeEventLoop);
+    for (;;) {
+        if (waitsWhenIdle && !wantsFrame()) {
+            // Nothing to draw: sleep until an event, a queued task, or the next look at the dialogs
+            // and the instance socket.
+            SDL_WaitEventTimeout(nullptr, 50);
+            if (pollBackendAndChannel()) quietFrames = 0;
+            next = SDL_GetPerformanceCounter() + period;
+            continue;
+        }
+        if (!frame()) break;
         if (!options.throttle) continue;
         // Swaps do not wait under every driver (virtual displays, offscreen): the loop keeps its
         // own pace, and never tries to catch up after a slow frame.
@@ -425,6 +556,7 @@ int ShellApp::run() {
             next = now + period;
         }
     }
+    if (waitsWhenIdle) setMainThreadWakeHook(nullptr);
     if (!options.screenshot.empty() && !screenshotWritten && world != nullptr && window != nullptr && !minimized &&
         drawableWidth > 0) {
         world->update(WorldManager::frameStep);

@@ -4,6 +4,7 @@
 // single-instance channel polled each frame, and a clean exit that cancels running work.
 #pragma once
 
+#include <SDL_events.h>
 #include <functional>
 #include <string>
 #include <vector>
@@ -34,8 +35,17 @@ public:
     // One pass of the loop: events, backends, main-thread queue, update, resize, draw, swap.
     // False once the program should end.
     bool frame();
-    // Runs frames until the end, with pacing; returns the exit status.
+    // Runs frames until the end, with pacing; returns the exit status. Without the test hooks
+    // that count frames (--frames, --input), a window with nothing to show waits instead of
+    // drawing: no frame is drawn until an event, a task, an answer or a photo arrives, or the
+    // application animates or renders.
     int run();
+    // Whether the next pass of the loop has anything to draw: something happened in the last
+    // half second of frames, or the application animates, renders or waits for a worker.
+    bool wantsFrame();
+    // Draws the scene with the activity indicator over it and shows it at once, outside the frame
+    // cycle: the main thread is about to block (a save renders at full size).
+    void presentBusyFrame();
     // Cancels running work, ends dialogs, deletes the world manager, closes the window.
     void shutdown();
 
@@ -54,9 +64,16 @@ public:
     float uiScale = 2.0f;
     bool spinnerVisible = false;
     bool screenshotWritten = false;
+    int framesDrawn = 0;       // frames drawn and shown, busy frames included
+    int busyFramesShown = 0;   // frames shown outside the cycle before blocking work
+    // Test hook: run right after a busy frame is shown.
+    std::function<void()> onBusyFrameShown;
 
 private:
-    void pollEvents();
+    // Events, dialog backend and instance channel; true when anything arrived.
+    bool pollEvents();
+    bool pollBackendAndChannel();
+    bool handleEvent(const SDL_Event& e);
     void applyScriptedInput();
     void drawSpinner();
     bool writeScreenshot(const std::string& path);
@@ -70,6 +87,15 @@ private:
     bool sdlStarted = false;
     TouchChannelWriter touches;
     bool mouseDown = false;
+    int fingersDown = 0;
+    // Touches pressed or released since the last update: their next press or release waits for
+    // the next frame, with every event after it, so that an update sees each change.
+    std::vector<long long> pressedThisFrame;
+    std::vector<SDL_Event> deferredEvents;
+    bool deferring = false;
+    float wheelPixels = 0;     // scrolled since the last update, in drawable pixels
+    bool insideCycle = false;  // in the world's update, resize or drawing
+    int quietFrames = 0;       // frames since anything happened
     std::vector<InputEvent> scriptedInput;
     size_t nextInput = 0;
     // Finger taps, for double taps: time and place of the last finger down.

@@ -53,7 +53,9 @@ const char* shellUsage() {
            "  --dialog-log FILE     log dialogs, answers and saves ($VV_DIALOG_LOG)\n"
            "  --input STEPS         scripted touches, or @FILE\n"
            "  --no-throttle         do not pace frames to 60 per second\n"
-           "  --no-single-instance  do not hand over to a running window\n";
+           "  --no-single-instance  do not hand over to a running window\n"
+           "Runs with any of these test options keep out of the running window's way: they neither\n"
+           "hand over nor take anything ($VV_SINGLE_INSTANCE=1 lets them; 0 keeps any run out).\n";
 }
 
 bool parseShellOptions(int argc, const char* const* argv, ShellOptions& o, std::string* error) {
@@ -70,6 +72,8 @@ bool parseShellOptions(int argc, const char* const* argv, ShellOptions& o, std::
     if (const char* e = std::getenv("VV_DIALOG_LOG"); e && *e) o.dialogLog = e;
     if (const char* e = std::getenv("VV_SINGLE_INSTANCE"); e && std::strcmp(e, "0") == 0)
         o.singleInstance = false;
+    else if (e && std::strcmp(e, "1") == 0)
+        o.singleInstanceForced = true;
 
     bool optionsEnded = false;
     for (int i = 1; i < argc; i++) {
@@ -152,6 +156,16 @@ bool parseShellOptions(int argc, const char* const* argv, ShellOptions& o, std::
         }
     }
     return true;
+}
+
+bool ShellOptions::usesTestHooks() const {
+    return frames > 0 || !screenshot.empty() || (dialogModeGiven && dialogMode == DialogMode::Scripted) ||
+           !dialogScript.empty() || !dialogLog.empty() || !input.empty() || !throttle;
+}
+
+bool ShellOptions::joinsInstanceChannel() const {
+    if (!singleInstance) return false;
+    return singleInstanceForced || !usesTestHooks();
 }
 
 ArgumentKind classifyArgument(const std::string& argument) {

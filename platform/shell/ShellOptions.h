@@ -21,7 +21,15 @@ struct ShellOptions {
     int windowWidth = 0, windowHeight = 0;  // 0: fitted to the display
     bool throttle = true;                // pace frames to 60 per second
     bool singleInstance = true;
+    bool singleInstanceForced = false;   // VV_SINGLE_INSTANCE=1: also with test hooks
     bool help = false;
+
+    // Any of the options for tests given (frames, screenshot, scripted dialogs, dialog log,
+    // scripted input, no pacing): such a run is nobody's window to hand things to.
+    bool usesTestHooks() const;
+    // Whether this run takes part in the single-instance channel: not with --no-single-instance or
+    // VV_SINGLE_INSTANCE=0, not with test hooks unless VV_SINGLE_INSTANCE=1.
+    bool joinsInstanceChannel() const;
 };
 
 // Reads argv (and VV_DIALOGS, VV_DIALOG_SCRIPT, VV_DIALOG_LOG, VV_SINGLE_INSTANCE from the

@@ -68,6 +68,15 @@ std::string escapeMarkup(const std::string& text) {
     return out;
 }
 
+std::string escapeMnemonic(const std::string& text) {
+    std::string out;
+    for (char c : validUtf8(text)) {
+        out.push_back(c);
+        if (c == '_') out.push_back('_');
+    }
+    return out;
+}
+
 std::vector<std::string> zenityDialogCommand(const DialogRequest& request, const std::string& program) {
     std::vector<std::string> argv{program};
     std::string title = windowTitle(request);
@@ -101,7 +110,9 @@ std::vector<std::string> zenityDialogCommand(const DialogRequest& request, const
         break;
     }
     case kDialogTextPrompt:
-        argv.insert(argv.end(), {"--entry", "--title=" + title, "--text=" + escapeMarkup(message),
+        // The entry's text is no markup but a label with mnemonics: shown as it stands, with
+        // every "_" doubled so that none is taken for a mnemonic.
+        argv.insert(argv.end(), {"--entry", "--title=" + title, "--text=" + escapeMnemonic(message),
                                  "--ok-label=OK", "--cancel-label=Cancel"});
         break;
     default:

@@ -23,8 +23,11 @@ std::vector<std::string> zenityPhotoChooserCommand(const std::string& program = 
 // The chosen path, or "" when the chooser was cancelled or closed.
 std::string zenityChosenPath(int exitCode, const std::string& output);
 
-// Text for the --text of list and entry dialogs, which zenity reads as Pango markup: & < > " '
-// are escaped, invalid UTF-8 replaced, so any title shows as written.
+// Text for the --text of list dialogs, which zenity reads as Pango markup: & < > " ' are escaped,
+// invalid UTF-8 replaced, so any title shows as written.
 std::string escapeMarkup(const std::string& text);
+// Text for the --text of entry dialogs, which zenity shows as a label with mnemonics (no markup):
+// every "_" is doubled, invalid UTF-8 replaced.
+std::string escapeMnemonic(const std::string& text);
 // text made valid UTF-8 (every invalid byte becomes U+FFFD).
 std::string validUtf8(const std::string& text);

@@ -77,8 +77,11 @@ int runProgram(int argc, char** argv) {
     for (std::string& a : options.arguments) a = absoluteArgument(a);
 
     ShellApp app(options);
-    if (options.singleInstance) {
-        InstanceChannel::Role role = app.instance.claim(instanceSocketPath(), options.arguments);
+    if (options.joinsInstanceChannel()) {
+        GrowString config;
+        configDirectory(config);
+        InstanceChannel::Role role =
+            app.instance.claim(instanceSocketPath(instanceKey(config.c_str())), options.arguments);
         if (role == InstanceChannel::Forwarded) {
             std::printf("vavivazir: handed over to the running window\n");
             return 0;

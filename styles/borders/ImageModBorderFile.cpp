@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <vector>
 
 #include "engine/ImageLoaderSaver.h"
 #include "engine/Resample.h"
@@ -10,11 +11,13 @@
 namespace {
 
 // Paths whose failure to load was already reported (guarded by borderImageLock), so a missing
-// frame file is named once on the console, not once per tile or per render.
+// frame file is named once, not once per tile or per render.
 GrowArray<GrowString>& reportedMissingFrames() {
     static GrowArray<GrowString>* paths = new GrowArray<GrowString>;
     return *paths;
 }
+
+void (*missingFrameHook)(const char* path) = nullptr;
 
 void reportMissingFrame(const GrowString& path) {
     GrowArray<GrowString>& reported = reportedMissingFrames();
@@ -24,9 +27,76 @@ void reportMissingFrame(const GrowString& path) {
     reported.push(path);
     std::fprintf(stderr, "frame image \"%s\" could not be read: the picture has no frame\n",
                  path.c_str());
+    if (missingFrameHook != nullptr) missingFrameHook(path.c_str());
+}
+
+// The program-wide scaled frames, guarded by borderImageLock.
+struct CachedFrame {
+    GrowString path;
+    FlexImage<unsigned char>* image = nullptr;  // owned
+    unsigned long long lastUse = 0;
+};
+std::vector<CachedFrame>& frameCache() {
+    static std::vector<CachedFrame>* cache = new std::vector<CachedFrame>;
+    return *cache;
+}
+unsigned long long frameClock = 0;
+
+CachedFrame* findFrame(const GrowString& path, int width, int height) {
+    for (CachedFrame& f : frameCache())
+        if (f.image->width == width && f.image->height == height && f.path.equals(path)) return &f;
+    return nullptr;
+}
+
+// Takes the new frame in, dropping the least recently used ones beyond the limit.
+void keepFrame(const GrowString& path, FlexImage<unsigned char>* image) {
+    std::vector<CachedFrame>& cache = frameCache();
+    while (static_cast<int>(cache.size()) >= ImageModBorderFile::kCachedFrames) {
+        size_t oldest = 0;
+        for (size_t i = 1; i < cache.size(); i++)
+            if (cache[i].lastUse < cache[oldest].lastUse) oldest = i;
+        delete cache[oldest].image;
+        cache.erase(cache.begin() + static_cast<long>(oldest));
+    }
+    CachedFrame f;
+    f.path = path;
+    f.image = image;
+    f.lastUse = ++frameClock;
+    cache.push_back(f);
 }
 
 }  // namespace
+
+void setMissingFrameHook(void (*hook)(const char* path)) {
+    LXThreadLockHolder hold(borderImageLock);
+    missingFrameHook = hook;
+}
+
+int ImageModBorderFile::cachedFrameCount() {
+    LXThreadLockHolder hold(borderImageLock);
+    return static_cast<int>(frameCache().size());
+}
+
+long long ImageModBorderFile::cachedFrameBytes() {
+    LXThreadLockHolder hold(borderImageLock);
+    long long bytes = 0;
+    for (const CachedFrame& f : frameCache())
+        bytes += static_cast<long long>(f.image->width) * f.image->height * f.image->channels;
+    return bytes;
+}
+
+void ImageModBorderFile::releaseCachedFrames() {
+    LXThreadLockHolder hold(borderImageLock);
+    for (CachedFrame& f : frameCache()) delete f.image;
+    frameCache().clear();
+}
+
+const FlexImage<unsigned char>* ImageModBorderFile::lastFrame() const {
+    LXThreadLockHolder hold(borderImageLock);
+    if (lastPath.length() == 0) return nullptr;
+    CachedFrame* f = findFrame(lastPath, lastWidth, lastHeight);
+    return f != nullptr ? f->image : nullptr;
+}
 
 ImageModBorderFile::ImageModBorderFile(const char* typeName, const char* displayName,
                                        const BorderImageFile& large, const BorderImageFile& small,
@@ -44,14 +114,7 @@ ImageModBorderFile::ImageModBorderFile(const char* typeName, const char* display
     }
 }
 
-ImageModBorderFile::~ImageModBorderFile() {
-    delete scaledFrame;
-    scaledFrame = nullptr;
-    for (SpareFrame& spare : spares) {
-        delete spare.image;
-        spare.image = nullptr;
-    }
-}
+ImageModBorderFile::~ImageModBorderFile() = default;
 
 ImageMod* ImageModBorderFile::newInstance() const {
     ImageModBorderFile* copy = new ImageModBorderFile(typeName.c_str(), displayName.c_str(),
@@ -160,58 +223,36 @@ void ImageModBorderFile::apply(FlexImage<float>* image, const TileContext* conte
     const int frameW = turned ? H : W;
     const int frameH = turned ? W : H;
 
-    const bool useLarge = &file == &largeFrame;
-    auto fits = [&](const FlexImage<unsigned char>* candidate, bool large) {
-        return candidate != nullptr && large == useLarge && candidate->width == frameW &&
-               candidate->height == frameH;
-    };
-    if (!fits(scaledFrame, scaledFromLarge)) {
-        // Keep the frame of the other size as a spare, and take a spare that fits.
-        SpareFrame current{scaledFrame, scaledFromLarge};
-        scaledFrame = nullptr;
-        for (SpareFrame& spare : spares) {
-            if (fits(spare.image, spare.large)) {
-                scaledFrame = spare.image;
-                scaledFromLarge = spare.large;
-                spare = SpareFrame{};
-                break;
-            }
-        }
-        if (current.image != nullptr) {
-            // Into a free slot, or in front, the oldest spare making room.
-            int slot = 0;
-            while (slot < kSpareFrames && spares[slot].image != nullptr) slot++;
-            if (slot == kSpareFrames) {
-                delete spares[kSpareFrames - 1].image;
-                slot = kSpareFrames - 1;
-            }
-            for (int k = slot; k > 0; k--) spares[k] = spares[k - 1];
-            spares[0] = current;
-        }
-    }
-    if (scaledFrame == nullptr) {
+    CachedFrame* cached = findFrame(file.path, frameW, frameH);
+    if (cached == nullptr) {
         // A file that failed once for this instance is not read again by every later tile.
         if (failedPath.length() > 0 && failedPath.equals(file.path)) return;
+        FlexImage<unsigned char>* scaled = nullptr;
         FlexImage<unsigned char> loaded(10, 10, 4);
         if (loadImageFile(loaded, file.path.c_str())) {
-            scaledFrame = resampleImage(loaded, frameW, frameH, nullptr, 0.0f, nullptr, nullptr);
-            if (scaledFrame != nullptr && (scaledFrame->data == nullptr ||
-                                           scaledFrame->width != frameW ||
-                                           scaledFrame->height != frameH)) {
-                delete scaledFrame;
-                scaledFrame = nullptr;
+            scaled = resampleImage(loaded, frameW, frameH, nullptr, 0.0f, nullptr, nullptr);
+            if (scaled != nullptr &&
+                (scaled->data == nullptr || scaled->width != frameW || scaled->height != frameH)) {
+                delete scaled;
+                scaled = nullptr;
             }
         }
-        if (scaledFrame == nullptr) {
+        if (scaled == nullptr) {
             failedPath = file.path;
+            lastPath = GrowString();
             reportMissingFrame(file.path);
             return;
         }
-        scaledFromLarge = useLarge;
         failedPath = GrowString();
+        keepFrame(file.path, scaled);
+        cached = findFrame(file.path, frameW, frameH);
     }
+    cached->lastUse = ++frameClock;
+    lastPath = file.path;
+    lastWidth = frameW;
+    lastHeight = frameH;
 
-    const FlexImage<unsigned char>& frame = *scaledFrame;
+    const FlexImage<unsigned char>& frame = *cached->image;
     const int frameChannels = frame.channels;
     const int channels = image->channels;
     const int blended = std::min(std::min(channels, frameChannels), 4);

@@ -25,9 +25,6 @@ public:
     bool rotateAllowed = true;    // the frame may turn for a photo of the other orientation
     BorderImageFile largeFrame;
     BorderImageFile smallFrame;
-    // The frame scaled to the last picture size, in the frame's own orientation, 4 channels.
-    // Built by the first tile that needs it, under borderImageLock.
-    FlexImage<unsigned char>* scaledFrame = nullptr;
 
     // insets may be null (no opening insets).
     ImageModBorderFile(const char* typeName, const char* displayName, const BorderImageFile& large,
@@ -36,7 +33,8 @@ public:
 
     ImageMod* newInstance() const override;
     // Blends the frame over the tile by the frame's alpha (under borderImageLock). A frame file
-    // that cannot be read is reported once on the console and the picture stays without frame.
+    // that cannot be read is reported once (see setMissingFrameHook) and the picture stays
+    // without frame.
     void apply(FlexImage<float>* image, const TileContext* context = nullptr) override;
 
     // The frame's aspect, turned when the frame turns for the photo.
@@ -54,18 +52,32 @@ public:
     // The frame turns for a picture or photo of that aspect.
     bool turnedFor(float aspect) const;
 
-    // Frames of other picture sizes kept besides scaledFrame, so that renders of different sizes
-    // that share this object (a preview and a thumbnail at once) do not rebuild the frame on
-    // every tile.
-    static constexpr int kSpareFrames = 2;
+    // The frame as this border last scaled or found it for a picture (in the frame's own
+    // orientation, 4 channels), or null when it has none now: never applied, its file unreadable,
+    // or the frame since dropped from the cache.
+    const FlexImage<unsigned char>* lastFrame() const;
+
+    // Scaled frames are kept program-wide, for every frame border together, under
+    // borderImageLock: at most kCachedFrames of them (the least recently used goes first), so that
+    // renders of a few sizes at once (a preview, a thumbnail, a save) share them without
+    // rebuilding the frame on every tile, and a border or a size no longer used releases its frame
+    // as others are made.
+    static constexpr int kCachedFrames = 3;
+    // How many frames the cache holds and their bytes.
+    static int cachedFrameCount();
+    static long long cachedFrameBytes();
+    // Drops every cached frame (the next tile that needs one scales it again).
+    static void releaseCachedFrames();
 
 private:
-    struct SpareFrame {
-        FlexImage<unsigned char>* image = nullptr;
-        bool large = false;  // scaled from the large file
-    };
-    SpareFrame spares[kSpareFrames];
-    bool scaledFromLarge = false;  // scaledFrame came from the large file
+    // The key of the frame the last apply used: file and scaled size; empty path for none.
+    GrowString lastPath;
+    int lastWidth = 0, lastHeight = 0;
     // The path whose load failed for this instance (not retried by later tiles); empty if none.
     GrowString failedPath;
 };
+
+// A frame file that cannot be read is announced once per path (on stderr, and to this hook, which
+// the application points at an alert); the hook runs under borderImageLock on a render thread, so
+// it may only queue work for the main thread. Null for none.
+void setMissingFrameHook(void (*hook)(const char* path));

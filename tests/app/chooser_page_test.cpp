@@ -160,6 +160,31 @@ TEST_F(ChooserTest, ScrollsWithMomentumAndSpringsBack) {
     EXPECT_EQ(p.scroll.position, kept);
 }
 
+// The mouse wheel (the shell writes what it scrolled into the wheel channel for one update) moves
+// the list as a drag does, within its ends and without momentum.
+TEST_F(ChooserTest, TheMouseWheelScrollsTheList) {
+    useStyles({});
+    open(640, 1136, 1.0f);
+    openChooser(0);
+    FilterPreviewPage& p = page();
+    const int max = p.scroll.maxPosition;
+    ASSERT_GT(max, 300);
+    struct Step {
+        float wheel;
+        int position;
+    } steps[] = {{120, 120}, {-40, 80}, {-500, 0}, {100000, max}};
+    for (const Step& s : steps) {
+        world->input->setValue(scrollWheelY, s.wheel);
+        frame();
+        world->input->setValue(scrollWheelY, 0);
+        EXPECT_EQ(p.scroll.position, s.position) << s.wheel;
+        frames(30);
+        EXPECT_EQ(p.scroll.position, s.position) << s.wheel;
+        EXPECT_EQ(p.scroll.velocity, 0);
+    }
+    EXPECT_EQ(p.modeScrollPositions.theArray[0], max);
+}
+
 TEST_F(ChooserTest, AFastDragPastTheEndOfAShortListChoosesNothing) {
     useStyles(exposureStyles(3));
     open(640, 1136, 1.0f);
@@ -282,6 +307,34 @@ TEST_F(ChooserTest, HorizontalSwipes) {
     }
 }
 
+// A host that draws only when something changes asks the world manager whether frames are
+// wanted: while the chooser slides, renders the thumbnails in view, scrolls on or the transition
+// machine runs; not once everything has settled.
+TEST_F(ChooserTest, FramesAreWantedWhileTheChooserMovesOrRendersOnly) {
+    useStyles({});
+    open(640, 1136, 1.0f);
+    frames(30);
+    EXPECT_FALSE(world->wantsFrames());  // the welcome page, nothing moving
+    world->filterPreviewPage->setMode(0);
+    world->transitionState = 8;
+    EXPECT_TRUE(world->wantsFrames());
+    ASSERT_TRUE(settle());
+    EXPECT_TRUE(world->wantsFrames());  // thumbnails to render
+    ASSERT_TRUE(renderAllThumbnails());
+    frames(2);
+    EXPECT_FALSE(world->wantsFrames());
+    // A flick: frames while the list coasts, none once it rests.
+    press(300, 900);
+    moveTo(300, 850);
+    moveTo(300, 780);
+    release();
+    EXPECT_TRUE(world->wantsFrames());
+    for (int i = 0; i < 600 && (page().scroll.velocity != 0 || thumbnailsPending()); i++) frame();
+    ASSERT_TRUE(renderAllThumbnails());
+    frames(2);
+    EXPECT_FALSE(world->wantsFrames());
+}
+
 TEST_F(ChooserTest, CropEntryAndOnlineLibraryLink) {
     useStyles(exposureStyles(3));
     open(640, 1136, 1.0f);
@@ -311,7 +364,7 @@ TEST_F(ChooserTest, CropEntryAndOnlineLibraryLink) {
     EXPECT_EQ(platform.openedURLs.numThings, 0);
     platform.reachable = true;
     tap(lx, ly);
-    EXPECT_EQ(platform.countTitled("Web Address Not Set"), 1);  // no server address yet
+    EXPECT_EQ(platform.countTitled("Page Not Available"), 1);  // no server address yet
     EXPECT_EQ(platform.openedURLs.numThings, 0);
     setUserDefaultString("WebServerAddress", "http://127.0.0.1:8123");
     tap(lx, ly);

@@ -392,12 +392,26 @@ TEST_F(LibraryTest, SavingWritesTheChainAtomicallyAndSelectsIt) {
     EXPECT_NE(readText(styleFolder + "Mine.pvf").find("0.900000"), std::string::npos);
     EXPECT_EQ(listNames(styleFolder), (std::vector<std::string>{"Base.pvf", "Mine.pvf"}));
 
-    for (const char* bad : {"", ".", "..", "a/b"}) {
-        EXPECT_FALSE(world->saveCurrentStyle(GrowString(bad))) << bad;
+    // An empty name is a cancelled prompt; the others cannot be file names and are refused aloud.
+    struct Bad {
+        const char* name;
+        const char* says;  // in the alert's message; null: no alert
+    } bads[] = {{"", nullptr}, {".", "\".\""}, {"..", "\"..\""}, {"a/b", "cannot contain \"/\""}};
+    for (const Bad& b : bads) {
+        pump();  // the last alert goes
+        platform.clearRecords();
+        EXPECT_FALSE(world->saveCurrentStyle(GrowString(b.name))) << b.name;
         EXPECT_STREQ(world->currentStyle->typeName.c_str(), "Mine");
+        ASSERT_EQ(platform.dialogs.numThings, b.says ? 1 : 0) << b.name;
+        if (b.says) {
+            EXPECT_STREQ(platform.dialogs.theArray[0].title.c_str(), "Style Not Saved");
+            EXPECT_NE(std::string(platform.dialogs.theArray[0].message.c_str()).find(b.says), std::string::npos)
+                << platform.dialogs.theArray[0].message.c_str();
+        }
     }
     EXPECT_EQ(listNames(styleFolder), (std::vector<std::string>{"Base.pvf", "Mine.pvf"}));
-    EXPECT_EQ(platform.dialogs.numThings, 0);
+    pump();
+    platform.clearRecords();
 
     // A write that fails keeps the old file and tells the user: here the name is so long that
     // the file beside it, written first, cannot be created.

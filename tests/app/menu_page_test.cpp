@@ -1,6 +1,7 @@
 // The menu page through the input channels: its layout, scrolling with momentum, closing by a swipe
 // or a tap beside the column, and the dialog or page every entry raises.
 #include <cstring>
+#include <string>
 
 #include "app/MainMenuPage.h"
 #include "chooser_support.h"
@@ -101,6 +102,26 @@ TEST_F(MenuTest, ScrollsWithMomentumAndStartsFromTheTopWhenOpenedAgain) {
     for (int i = 0; i < m.entries.numThings; i++) {
         EXPECT_FALSE(m.entries.theArray[i]->down);
         EXPECT_EQ(m.entries.theArray[i]->currentFrame, 0);
+    }
+}
+
+TEST_F(MenuTest, TheMouseWheelScrollsTheColumnWithinItsEnds) {
+    useStyles({});
+    open(640, 960, 1.0f);
+    openMenu();
+    MainMenuPage& m = menu();
+    struct Step {
+        float wheel;
+        int position;
+    } steps[] = {{40, 40}, {1000, 116}, {-60, 56}, {-1000, 0}};
+    for (const Step& s : steps) {
+        world->input->setValue(scrollWheelY, s.wheel);
+        frame();
+        world->input->setValue(scrollWheelY, 0);
+        frames(20);
+        EXPECT_EQ(m.scroll.position, s.position) << s.wheel;
+        EXPECT_FLOAT_EQ(m.shareButton->y, 14 - s.position) << s.wheel;
+        EXPECT_TRUE(menuOpen());
     }
 }
 
@@ -284,7 +305,12 @@ TEST_F(MenuTest, WebPagesWithoutAServerAddressSaySo) {
         platform.clearRecords();
         int counted = c.counter ? userDefaultInt(c.counter) : 0;
         tap(centreX(c.button), std::min(centreY(c.button), 900.0f));
-        EXPECT_EQ(platform.countTitled("Web Address Not Set"), 1);
+        EXPECT_EQ(platform.countTitled("Page Not Available"), 1);
+        // Worded for a user: no settings key or file name, a pointer to the README instead.
+        ASSERT_GE(platform.dialogs.numThings, 1);
+        std::string message = platform.dialogs.theArray[platform.dialogs.numThings - 1].message.c_str();
+        EXPECT_EQ(message.find("WebServerAddress"), std::string::npos) << message;
+        EXPECT_NE(message.find("README"), std::string::npos) << message;
         EXPECT_EQ(platform.openedURLs.numThings, 0);
         if (c.counter) EXPECT_EQ(userDefaultInt(c.counter), counted);
         EXPECT_TRUE(menuOpen());

@@ -170,6 +170,13 @@ TEST_F(PlatformCoreTest, PickerAndWebPages) {
     EXPECT_EQ(wm.links.size(), 2u);
     ASSERT_EQ(platform.openedURLs.numThings, 1);
     EXPECT_STREQ(platform.openedURLs.theArray[0].c_str(), "http://example.org/help");
+    // Nothing could be started to show the page: the user hears of it.
+    EXPECT_EQ(platform.countTitled("Page Not Opened"), 0);
+    platform.openResult = false;
+    wm.takeLinks = false;
+    systemFunctions().openWebView(&wm, "http://example.org/help");
+    pump();
+    EXPECT_EQ(platform.countTitled("Page Not Opened"), 1);
 }
 
 TEST_F(PlatformCoreTest, ActivityIndicatorSpinsWhileShowsOutnumberHides) {

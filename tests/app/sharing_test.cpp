@@ -180,6 +180,7 @@ TEST_F(SharingTest, FollowOpensTheConfiguredAddresses) {
     // The Facebook page is a setting of its own, empty until set.
     ASSERT_EQ(platform.dialogs.numThings, 1);
     EXPECT_STREQ(platform.dialogs.theArray[0].title.c_str(), "Facebook page not set");
+    EXPECT_EQ(std::string(platform.dialogs.theArray[0].message.c_str()).find("FollowFacebookAddress"), std::string::npos);
     ASSERT_EQ(platform.openedURLs.numThings, 2);
     EXPECT_STREQ(platform.openedURLs.theArray[0].c_str(), "https://www.instagram.com/vavivazir/");
     EXPECT_STREQ(platform.openedURLs.theArray[1].c_str(), "https://twitter.com/vavivazir");

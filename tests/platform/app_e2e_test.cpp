@@ -246,20 +246,40 @@ TEST(ProgramEndToEnd, AnUndecodablePhotoGivesAnAlert) {
     EXPECT_NE(run.log().find("dialog\talert\t\tCannot Open Photo"), std::string::npos) << run.log();
 }
 
+namespace {
+// The instance socket the running program listens on ("" when none appeared within seconds).
+std::string waitForInstanceSocket(const ProgramRun& run, double seconds = 30) {
+    for (int i = 0; i < seconds * 100; i++) {
+        for (const std::string& name : listFolder(run.root / "runtime/vavivazir"))
+            if (name.rfind("instance-", 0) == 0) return run.root / ("runtime/vavivazir/" + name);
+        usleep(10000);
+    }
+    return "";
+}
+}  // namespace
+
 TEST(ProgramEndToEnd, ASecondStartHandsItsLinkToTheRunningWindow) {
     ProgramRun run;
     auto env = run.env;
+    env["VV_SINGLE_INSTANCE"] = "1";  // the scripted dialogs and the log would keep it out
     int primary = startCommand(run.command({"--dialogs", "script"}), env, run.root / "primary.txt");
     ASSERT_GT(primary, 0);
     // Wait until the first instance listens.
-    std::string socket = run.root / "runtime/vavivazir/instance.sock";
-    for (int i = 0; i < 3000 && !fileExists(socket); i++) usleep(10000);
-    ASSERT_TRUE(fileExists(socket)) << readFile(run.root / "primary.txt");
+    std::string socket = waitForInstanceSocket(run);
+    ASSERT_FALSE(socket.empty()) << readFile(run.root / "primary.txt");
     struct stat st;
     ASSERT_EQ(stat((run.root / "runtime/vavivazir").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0700u);
 
-    RunResult second = runCommand({programPath(), "vavivazir://?url=http://127.0.0.1:9/Old_Film.pvf"}, env, 30);
+    // Later starts as a browser or file manager makes them: no test hooks, the same settings.
+    auto user = run.env;
+    std::vector<std::string> start{programPath(), "--config", run.root / "config"};
+    auto with = [&](const std::string& a) {
+        std::vector<std::string> argv = start;
+        argv.push_back(a);
+        return argv;
+    };
+    RunResult second = runCommand(with("vavivazir://?url=http://127.0.0.1:9/Old_Film.pvf"), user, 30);
     EXPECT_EQ(second.exitCode, 0) << second.output;
     EXPECT_NE(second.output.find("handed over"), std::string::npos) << second.output;
     // The running window asks before it downloads.
@@ -270,7 +290,7 @@ TEST(ProgramEndToEnd, ASecondStartHandsItsLinkToTheRunningWindow) {
     std::string style = readFile(builtResources() + "/Default Styles/" + listFolder(builtResources() + "/Default Styles")[0]);
     ASSERT_FALSE(style.empty());
     writeFile(run.root / "Handed Over.pvf", style);
-    RunResult third = runCommand({programPath(), "file://" + run.root / "Handed%20Over.pvf"}, env, 30);
+    RunResult third = runCommand(with("file://" + run.root / "Handed%20Over.pvf"), user, 30);
     EXPECT_EQ(third.exitCode, 0) << third.output;
     std::string imported = run.root / "docs/User Styles/Handed Over.pvf";
     for (int i = 0; i < 1000 && !fileExists(imported); i++) usleep(10000);
@@ -279,6 +299,97 @@ TEST(ProgramEndToEnd, ASecondStartHandsItsLinkToTheRunningWindow) {
     kill(primary, SIGTERM);
     EXPECT_EQ(finishCommand(primary, 30), 0) << readFile(run.root / "primary.txt");
     EXPECT_FALSE(fileExists(socket));  // removed on a clean exit
+}
+
+// The window is found by display and settings: a start on another display, with another
+// configuration folder, or with test hooks runs on its own and writes its own screenshot; the
+// running window receives nothing.
+TEST(ProgramEndToEnd, AnotherDisplayConfigFolderOrTestRunIsNotHandedTo) {
+    ProgramRun run;
+    auto env = run.env;
+    env["VV_SINGLE_INSTANCE"] = "1";
+    env["DISPLAY"] = ":71";
+    int primary = startCommand(run.command({"--dialogs", "script"}), env, run.root / "primary.txt");
+    ASSERT_GT(primary, 0);
+    ASSERT_FALSE(waitForInstanceSocket(run).empty()) << readFile(run.root / "primary.txt");
+    writeFile(run.root / "other", "");
+    mkdir((run.root / "other-config").c_str(), 0700);
+
+    struct Case {
+        const char* what;
+        std::string display, config;
+        bool forced;  // VV_SINGLE_INSTANCE=1: would hand over if the key matched
+    } cases[] = {
+        {"another display", ":72", run.root / "config", true},
+        {"another configuration folder", ":71", run.root / "other-config", true},
+        {"a run with test hooks", ":71", run.root / "config", false},
+    };
+    for (const Case& c : cases) {
+        auto e = run.env;
+        e["DISPLAY"] = c.display;
+        e["VV_SINGLE_INSTANCE"] = c.forced ? "1" : "";
+        std::string shot = run.root / (std::string(c.what) + ".png");
+        RunResult r = runCommand({programPath(), "--config", c.config, "--documents", run.root / "docs",
+                                  "--resources", builtResources(), "--size", "320x480", "--dialogs", "script",
+                                  "--frames", "5", "--screenshot", shot, rotatedTestPhoto()},
+                                 e, 60);
+        EXPECT_EQ(r.exitCode, 0) << c.what << r.output;
+        EXPECT_EQ(r.output.find("handed over"), std::string::npos) << c.what << r.output;
+        EXPECT_TRUE(fileExists(shot)) << c.what << r.output;
+    }
+    usleep(300000);
+    // The running window opened no photo of theirs.
+    EXPECT_EQ(readFile(run.root / "primary.txt").find("original thumb master"), std::string::npos)
+        << readFile(run.root / "primary.txt");
+    kill(primary, SIGTERM);
+    EXPECT_EQ(finishCommand(primary, 30), 0) << readFile(run.root / "primary.txt");
+}
+
+// Under a window manager: a second start without arguments brings the minimised window back.
+TEST(ProgramEndToEnd, ASecondStartRaisesAndRestoresTheWindow) {
+    if (!findExecutable("xdotool") || !findExecutable("Xvfb") || !findExecutable("openbox"))
+        GTEST_SKIP() << "xdotool, Xvfb or openbox missing (scripts/setup.sh installs them)";
+    VirtualDisplay display;
+    ASSERT_FALSE(display.display().empty());
+    std::map<std::string, std::string> x{{"DISPLAY", display.display()}};
+    ProgramRun run;
+    int wm = startCommand({"openbox"}, x, run.root / "wm.txt");
+    ASSERT_GT(wm, 0);
+    usleep(500000);
+    run.env["SDL_VIDEODRIVER"] = "x11";
+    run.env["DISPLAY"] = display.display();
+    auto user = run.env;
+    std::vector<std::string> start{programPath(), "--config", run.root / "config", "--documents", run.root / "docs",
+                                   "--resources", builtResources(), "--size", "320x480"};
+    int primary = startCommand(start, user, run.root / "primary.txt");
+    ASSERT_GT(primary, 0);
+    std::string window = waitForWindow(display.display(), "^Vavivazir$");
+    ASSERT_FALSE(window.empty()) << readFile(run.root / "primary.txt");
+    ASSERT_FALSE(waitForInstanceSocket(run).empty());
+    auto visible = [&] {
+        RunResult r = runCommand({"xdotool", "search", "--onlyvisible", "--name", "^Vavivazir$"}, x, 10);
+        return r.output.find(window) != std::string::npos;
+    };
+    runCommand({"xdotool", "windowminimize", "--sync", window}, x, 10);
+    for (int i = 0; i < 100 && visible(); i++) usleep(20000);
+    ASSERT_FALSE(visible());
+
+    RunResult second = runCommand(start, user, 30);
+    EXPECT_EQ(second.exitCode, 0) << second.output;
+    EXPECT_NE(second.output.find("handed over"), std::string::npos) << second.output;
+    bool back = false;
+    for (int i = 0; i < 200 && !back; i++) {
+        back = visible();
+        if (!back) usleep(20000);
+    }
+    EXPECT_TRUE(back);
+    RunResult active = runCommand({"xdotool", "getactivewindow"}, x, 10);
+    EXPECT_NE(active.output.find(window), std::string::npos) << active.output;
+
+    kill(primary, SIGTERM);
+    EXPECT_EQ(finishCommand(primary, 30), 0) << readFile(run.root / "primary.txt");
+    kill(wm, SIGTERM);
+    finishCommand(wm, 10);
 }
 
 TEST(ProgramEndToEnd, ClosingTheWindowDuringADownloadOrDialogExitsCleanly) {
@@ -345,6 +456,42 @@ TEST(ProgramInstall, InstalledProgramFindsItsResourcesAndRegistersItsTypes) {
     RunResult r = runCommand(argv, run.env, 120);
     EXPECT_EQ(r.exitCode, 0) << r.output;
     EXPECT_FALSE(listFolder(run.root / "docs/User Styles").empty()) << r.output;  // default styles found
+}
+
+// What scripts/run.sh does before it starts the build-tree program: register it for the current
+// user, in the user's own folders, so that a "vavivazir:" link the browser opens starts it with the
+// link. The desktop's own tools accept what it wrote.
+TEST(ProgramInstall, TheRunScriptRegistersTheBuiltProgramForTheUser) {
+    TempFolder home;
+    std::map<std::string, std::string> env{{"HOME", home.path()}, {"XDG_DATA_HOME", ""}, {"XDG_CONFIG_HOME", ""},
+                                           {"XDG_CURRENT_DESKTOP", ""}, {"DISPLAY", ":99"}};
+    const std::string script = std::string(VV_SOURCE_DIR) + "/scripts/register-desktop.sh";
+    RunResult r = runCommand({"bash", script, programPath()}, env, 60);
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    std::string entry = home / ".local/share/applications/vavivazir.desktop";
+    std::string text = readFile(entry);
+    EXPECT_NE(text.find("\nExec=" + programPath() + " %u\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("x-scheme-handler/vavivazir;"), std::string::npos);
+    if (findExecutable("desktop-file-validate")) EXPECT_EQ(runCommand({"desktop-file-validate", entry}, {}, 30).exitCode, 0);
+    std::string defaults = readFile(home / ".config/mimeapps.list");
+    EXPECT_NE(defaults.find("x-scheme-handler/vavivazir=vavivazir.desktop"), std::string::npos) << defaults;
+    EXPECT_NE(defaults.find("application/x-vavivazir-style=vavivazir.desktop"), std::string::npos) << defaults;
+    EXPECT_EQ(defaults.find("image/jpeg"), std::string::npos) << defaults;  // photos keep their program
+    if (findExecutable("update-mime-database"))
+        EXPECT_NE(readFile(home / ".local/share/mime/globs2").find("application/x-vavivazir-style:*.pvf"),
+                  std::string::npos);
+
+    // Registered in place of the program, a stand-in shows what a clicked link starts.
+    if (!findExecutable("xdg-open")) GTEST_SKIP() << "xdg-open missing (scripts/setup.sh installs it)";
+    std::string standIn = home / "bin/vavivazir";
+    mkdir((home / "bin").c_str(), 0700);
+    writeFile(standIn, "#!/bin/sh\nfor a in \"$@\"; do printf '[%s]' \"$a\"; done > \"$0.args\"\n");
+    chmod(standIn.c_str(), 0755);
+    ASSERT_EQ(runCommand({"bash", script, standIn}, env, 60).exitCode, 0);
+    RunResult open = runCommand({"xdg-open", "vavivazir://?url=http://127.0.0.1:9/Old_Film.pvf"}, env, 30);
+    EXPECT_EQ(open.exitCode, 0) << open.output;
+    for (int i = 0; i < 200 && !fileExists(standIn + ".args"); i++) usleep(10000);
+    EXPECT_EQ(readFile(standIn + ".args"), "[vavivazir://?url=http://127.0.0.1:9/Old_Film.pvf]");
 }
 
 // On an X server with real zenity dialogs: the welcome alert is a zenity window above the

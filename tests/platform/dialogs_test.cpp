@@ -87,9 +87,14 @@ TEST(ZenityDialogs, AnswersOfEveryKind) {
 }
 
 TEST(ZenityDialogs, TextsAreSafeForZenity) {
-    // Markup in a title cannot change the dialog; invalid UTF-8 is replaced, never passed on.
-    DialogRequest prompt = request(kDialogTextPrompt, "k", "T", "Rename <b>\"A&B\"</b>", {});
+    // Markup in a title cannot change the dialog; invalid UTF-8 is replaced, never passed on. The
+    // entry dialog shows its text as it stands (no markup: an escaped quote would show as
+    // "&quot;"), with "_" doubled so that it is not read as a mnemonic.
+    DialogRequest prompt = request(kDialogTextPrompt, "k", "T", "Enter a new name for the style \"My_Style <b>&\".", {});
     std::vector<std::string> argv = zenityDialogCommand(prompt);
+    EXPECT_TRUE(has(argv, "--text=Enter a new name for the style \"My__Style <b>&\"."));
+    DialogRequest sheet = request(kDialogActionSheet, "k", "Rename <b>\"A&B\"</b>", "", {"x"});
+    argv = zenityDialogCommand(sheet);
     EXPECT_TRUE(has(argv, "--text=Rename &lt;b&gt;&quot;A&amp;B&quot;&lt;/b&gt;"));
     DialogRequest alert = request(kDialogAlert, "", "Caf\xC3", "x\xFFy", {});
     argv = zenityDialogCommand(alert);

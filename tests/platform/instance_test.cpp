@@ -69,6 +69,36 @@ TEST(InstanceChannel, SocketLeftByACrashIsTakenOver) {
     EXPECT_FALSE(fileExists(path));
 }
 
+// The socket is named after the display and the configuration folder: starts that differ in
+// either never meet; spellings of the same display or folder do.
+TEST(InstanceChannel, TheSocketIsKeyedByDisplayAndConfigurationFolder) {
+    TempFolder config;
+    std::string other = config / "other";
+    mkdir(other.c_str(), 0700);
+    auto pathFor = [&](const char* display, const std::string& folder) {
+        setenv("DISPLAY", display, 1);
+        return instanceSocketPath(instanceKey(folder));
+    };
+    const char* old = std::getenv("DISPLAY");
+    std::string saved = old ? old : "";
+    const char* driver = std::getenv("SDL_VIDEODRIVER");
+    std::string savedDriver = driver ? driver : "";
+    unsetenv("SDL_VIDEODRIVER");
+    std::string base = pathFor(":5", config.path());
+    EXPECT_EQ(base.rfind(".sock"), base.size() - 5);
+    EXPECT_EQ(pathFor(":5.0", config.path()), base);                     // the same display
+    EXPECT_EQ(pathFor(":5", config.path() + "/"), base);                 // the same folder
+    EXPECT_EQ(pathFor(":5", config.path() + "/other/.."), base);
+    EXPECT_NE(pathFor(":6", config.path()), base);
+    EXPECT_NE(pathFor(":5", other), base);
+    setenv("SDL_VIDEODRIVER", "offscreen", 1);  // a headless run
+    EXPECT_NE(pathFor(":5", config.path()), base);
+    unsetenv("SDL_VIDEODRIVER");
+    if (saved.empty()) unsetenv("DISPLAY");
+    else setenv("DISPLAY", saved.c_str(), 1);
+    if (!savedDriver.empty()) setenv("SDL_VIDEODRIVER", savedDriver.c_str(), 1);
+}
+
 TEST(InstanceChannel, MessagesFrameEveryByte) {
     std::vector<std::string> args{"", "a b", std::string("z\x01\xff", 3)};
     EXPECT_EQ(decodeInstanceMessage(encodeInstanceMessage(args)), args);

@@ -44,6 +44,41 @@ TEST(ShellOptions, EnvironmentSelectsTheDialogBackendAndOptionsWin) {
     unsetenv("VV_DIALOG_SCRIPT");
 }
 
+// A run with any option for tests keeps out of the single-instance channel, unless the environment
+// asks for it; the folder and window options are a user's and keep it.
+TEST(ShellOptions, TestRunsKeepOutOfTheInstanceChannel) {
+    unsetenv("VV_DIALOGS");
+    unsetenv("VV_DIALOG_SCRIPT");
+    unsetenv("VV_DIALOG_LOG");
+    struct Case {
+        std::vector<const char*> args;
+        const char* env;  // VV_SINGLE_INSTANCE, null unset
+        bool joins;
+    } cases[] = {
+        {{}, nullptr, true},
+        {{"--documents", "/d", "--config", "/c", "--size", "640x960", "--ui-scale", "2", "a.jpg"}, nullptr, true},
+        {{"--frames", "5"}, nullptr, false},
+        {{"--screenshot", "/s.png"}, nullptr, false},
+        {{"--dialogs", "script"}, nullptr, false},
+        {{"--dialog-script", "OK"}, nullptr, false},
+        {{"--dialog-log", "/l"}, nullptr, false},
+        {{"--input", "3 tap 1 1"}, nullptr, false},
+        {{"--no-throttle"}, nullptr, false},
+        {{"--frames", "5", "--dialogs", "script"}, "1", true},
+        {{}, "0", false},
+        {{"--no-single-instance"}, "1", false},
+    };
+    for (const Case& c : cases) {
+        if (c.env) setenv("VV_SINGLE_INSTANCE", c.env, 1);
+        else unsetenv("VV_SINGLE_INSTANCE");
+        ShellOptions o;
+        ASSERT_TRUE(parse(c.args, o));
+        EXPECT_EQ(o.joinsInstanceChannel(), c.joins) << (c.args.empty() ? "(none)" : c.args[0]) << " env "
+                                                     << (c.env ? c.env : "-");
+    }
+    unsetenv("VV_SINGLE_INSTANCE");
+}
+
 TEST(ShellOptions, BadCommandLinesAreRefused) {
     const std::vector<std::vector<const char*>> bad = {
         {"--frames", "0"}, {"--frames", "x"}, {"--frames"}, {"--dialogs", "gtk"}, {"--size", "10x10"},

@@ -3,18 +3,27 @@
 // the application's pages.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <sys/stat.h>
 #include <memory>
+#include <SDL.h>
+#include <atomic>
+#include <functional>
+#include <thread>
 
 #include "PlatformTestSupport.h"
+#include "app/FilterPreviewPage.h"
 #include "app/MainMenuPage.h"
 #include "app/PVWorldManager.h"
 #include "app/catalogue/ModCatalogue.h"
+#include "styles/borders/ImageModBorder.h"
 #include "scene/SpriteButton.h"
 #include "engine/ImageModderMulti.h"
+#include "engine/ImageWriter.h"
 #include "engine/Resample.h"
 #include "platform/core/PlatformFiles.h"
 #include "platform/core/UserDefaults.h"
@@ -41,7 +50,9 @@ public:
     void postUpdate(float dt) override {
         seen.push_back({updates++, input->value(touch1Down), input->previous(touch1Down), input->value(touch1X),
                         input->value(touch1Y)});
+        if (onUpdate) onUpdate();
     }
+    std::function<void()> onUpdate;
     void resized() override { resizes.push_back({screenWidth, screenHeight}); }
     void imageLoaded(FlexImage<unsigned char>* image) override {
         photos.push_back({image->width, image->height});
@@ -110,6 +121,69 @@ TEST_F(ShellInProcess, TouchesReachExactlyOneUpdateAndWaitWhileADialogIsUp) {
     systemFunctions().showTextPrompt(world, "Key", "Name", "");
     for (int i = 0; i < 6; i++) ASSERT_TRUE(app.frame());
     for (size_t i = 9; i < world->seen.size(); i++) EXPECT_FLOAT_EQ(world->seen[i].down, 0) << i;
+    app.shutdown();
+}
+
+namespace {
+SDL_Event mouseButton(Uint32 type, int x, int y, int clicks = 1) {
+    SDL_Event e{};
+    e.type = type;
+    e.button.button = SDL_BUTTON_LEFT;
+    e.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
+    e.button.clicks = static_cast<Uint8>(clicks);
+    e.button.x = x;
+    e.button.y = y;
+    return e;
+}
+}  // namespace
+
+// Automation, some touchpads and assistive tools press and release within one frame: the press is
+// still seen by one update and the release by the next, and so is a second click after it. The
+// wheel reaches the update as pixels a drag would move, once.
+TEST_F(ShellInProcess, APressAndReleaseInOneFrameStillTapAndTheWheelScrolls) {
+    ShellApp app(options);
+    ASSERT_TRUE(app.openWindow());
+    RecordingWorld* world = nullptr;
+    app.createWorld([&](int w, int h, float s) { return world = new RecordingWorld(w, h, s); });
+    ASSERT_TRUE(app.frame());
+    for (Uint32 type : {SDL_MOUSEBUTTONDOWN, SDL_MOUSEBUTTONUP, SDL_MOUSEBUTTONDOWN, SDL_MOUSEBUTTONUP}) {
+        SDL_Event e = mouseButton(type, 100, 200);
+        SDL_PushEvent(&e);
+    }
+    for (int i = 0; i < 5; i++) ASSERT_TRUE(app.frame());
+    ASSERT_EQ(world->seen.size(), 6u);
+    // Updates 1..4: down (new), up, down (new), up.
+    const float down[] = {1, 0, 1, 0, 0};
+    const float before[] = {0, 1, 0, 1, 0};
+    for (int i = 0; i < 5; i++) {
+        EXPECT_FLOAT_EQ(world->seen[i + 1].down, down[i]) << i;
+        EXPECT_FLOAT_EQ(world->seen[i + 1].downBefore, before[i]) << i;
+    }
+    EXPECT_FLOAT_EQ(world->seen[1].x, 100);
+    EXPECT_FLOAT_EQ(world->seen[1].y, 200);
+
+    // Two notches toward the user (down the list) at the 640 x 960 layout: 80 pixels, once.
+    SDL_Event wheel{};
+    wheel.type = SDL_MOUSEWHEEL;
+    wheel.wheel.y = -2;
+    wheel.wheel.preciseY = -2.0f;
+    wheel.wheel.direction = SDL_MOUSEWHEEL_NORMAL;
+    SDL_PushEvent(&wheel);
+    std::vector<float> scrolled;
+    world->onUpdate = [&] { scrolled.push_back(world->input->value(scrollWheelY)); };
+    for (int i = 0; i < 2; i++) ASSERT_TRUE(app.frame());
+    EXPECT_EQ(scrolled, (std::vector<float>{80, 0}));
+
+    // While the photo chooser is up (the script has no file for it) clicks wait like under a dialog.
+    world->onUpdate = nullptr;
+    systemFunctions().pickImage(world, 0);
+    const size_t seenBefore = world->seen.size();
+    for (Uint32 type : {SDL_MOUSEBUTTONDOWN, SDL_MOUSEBUTTONUP}) {
+        SDL_Event e = mouseButton(type, 100, 200);
+        SDL_PushEvent(&e);
+    }
+    for (int i = 0; i < 4; i++) ASSERT_TRUE(app.frame());
+    for (size_t i = seenBefore; i < world->seen.size(); i++) EXPECT_FLOAT_EQ(world->seen[i].down, 0) << i;
     app.shutdown();
 }
 
@@ -257,6 +331,103 @@ TEST_F(ShellInProcess, APhotoSavedAt1200pxFromTheMenuKeepsItsMetadataUpright) {
     EXPECT_GT(diff / (n * 3.0), 4.0);
 }
 
+// A style file handed over (a second start, a dropped file) comes in among the styles, in the
+// styles chooser whichever chooser was used last; a file that is no style document (or holds no
+// step, as a download would be refused) is refused with an alert and never reaches the style folder.
+TEST_F(ShellInProcess, AHandedStyleOpensTheStylesChooserAndAFileThatIsNoStyleIsRefused) {
+    options.dialogLog = folder / "log.txt";
+    ShellApp app(options);
+    ASSERT_TRUE(app.openWindow());
+    app.createWorld();
+    PVWorldManager* world = dynamic_cast<PVWorldManager*>(app.world);
+    ASSERT_NE(world, nullptr);
+    for (int i = 0; i < 10; i++) ASSERT_TRUE(app.frame());
+    world->filterPreviewPage->setMode(2);  // the borders chooser was the last one open
+
+    std::string styles = builtResources() + "/Default Styles/";
+    std::string style = readFile(styles + listFolder(styles)[0]);
+    ASSERT_FALSE(style.empty());
+    writeFile(folder / "Given.pvf", style);
+    writeFile(folder / "Empty.pvf", "<filter version=\"3\">\n</filter>\n");  // an empty chain's style
+    writeFile(folder / "Not A Style.pvf", "<html><body>404 Not Found</body></html>");
+    writeFile(folder / "Empty File.pvf", "");
+    for (const char* name : {"Given.pvf", "Empty.pvf", "Not A Style.pvf", "Empty File.pvf"})
+        app.handleArgument(folder / name);
+    for (int i = 0; i < 5; i++) ASSERT_TRUE(app.frame());
+
+    std::vector<std::string> imported = listFolder(folder / "docs/User Styles");
+    EXPECT_NE(std::find(imported.begin(), imported.end(), "Given.pvf"), imported.end());
+    EXPECT_EQ(std::find(imported.begin(), imported.end(), "Empty.pvf"), imported.end());
+    EXPECT_EQ(std::find(imported.begin(), imported.end(), "Not A Style.pvf"), imported.end());
+    EXPECT_EQ(std::find(imported.begin(), imported.end(), "Empty File.pvf"), imported.end());
+    EXPECT_FALSE(fileExists(folder / "docs/Not A Style.pvf"));
+    EXPECT_EQ(world->filterPreviewPage->mode, 0);
+    std::string log = readFile(folder / "log.txt");
+    EXPECT_NE(log.find("Import Failed\tThe style file \"Not A Style.pvf\" was not imported: the file is not a style document"),
+              std::string::npos)
+        << log;
+    EXPECT_NE(log.find("Import Failed\tThe style file \"Empty File.pvf\" was not imported: the file is empty"),
+              std::string::npos)
+        << log;
+    EXPECT_NE(log.find("Import Failed\tThe style file \"Empty.pvf\" was not imported"), std::string::npos) << log;
+    app.shutdown();
+}
+
+// A frame border whose frame files are gone: the preview and the saves go out without the frame,
+// and the user is told once per file in an alert (not silently, not once per render).
+TEST_F(ShellInProcess, AMissingFrameFileIsToldOnceInAnAlert) {
+    // The built resources without Cinema's frame files.
+    std::string resources = folder / "resources";
+    mkdir(resources.c_str(), 0700);
+    mkdir((resources + "/Borders").c_str(), 0700);
+    for (const std::string& name : listFolder(builtResources()))
+        if (name != "Borders") symlink((builtResources() + "/" + name).c_str(), (resources + "/" + name).c_str());
+    for (const std::string& name : listFolder(builtResources() + "/Borders"))
+        if (name.rfind("cinema", 0) != 0)
+            symlink((builtResources() + "/Borders/" + name).c_str(), (resources + "/Borders/" + name).c_str());
+    setBundleResourceDirectory((resources + "/").c_str());
+    setPhotoAlbumDirectory((folder / "pictures").c_str());
+    options.dialogLog = folder / "log.txt";
+    options.dialogScript = "800px; 1200px";
+    ShellApp app(options);
+    ASSERT_TRUE(app.openWindow());
+    app.createWorld();
+    PVWorldManager* world = dynamic_cast<PVWorldManager*>(app.world);
+    ASSERT_NE(world, nullptr);
+    ImageModBorder* cinema = nullptr;
+    for (int i = 0; i < world->borderCatalog.numThings; i++)
+        if (world->borderCatalog.theArray[i]->displayName.equals(GrowString("Cinema")))
+            cinema = static_cast<ImageModBorder*>(world->borderCatalog.theArray[i]);
+    ASSERT_NE(cinema, nullptr);
+    world->setBorder(cinema);
+    app.handleArgument(rotatedTestPhoto());
+    for (int i = 0; i < 600 && (world->sourcePhoto == nullptr || photoIntakesRunning() > 0); i++) {
+        ASSERT_TRUE(app.frame());
+        usleep(2000);
+    }
+    GrowArray<GrowString> sizes;
+    for (const char* l : {"Full", "2000px", "1600px", "1200px", "800px"}) sizes.push(GrowString(l));
+    for (int save = 0; save < 2; save++) {
+        systemFunctions().showActionSheet(world, "MainMenuSaveSizeChoice", "Choose Save Size (1200 recommended)", sizes);
+        app.backend->lastSavedPath.clear();
+        for (int i = 0; i < 300 && app.backend->lastSavedPath.empty(); i++) {
+            ASSERT_TRUE(app.frame());
+            usleep(2000);
+        }
+        ASSERT_FALSE(app.backend->lastSavedPath.empty());
+    }
+    for (int i = 0; i < 30; i++) ASSERT_TRUE(app.frame());
+    app.shutdown();
+    setPhotoAlbumDirectory("");
+    std::string log = readFile(folder / "log.txt");
+    // The preview and both saves (of a photo this small) read the small file: told once.
+    std::string told = "dialog\talert\t\tFrame Missing\tThe frame picture \"cinema_small.png\"";
+    size_t at = log.find(told);
+    ASSERT_NE(at, std::string::npos) << log;
+    EXPECT_EQ(log.find(told, at + 1), std::string::npos) << log;
+    EXPECT_EQ(log.find("Frame Missing", at + told.size()), std::string::npos) << log;
+}
+
 TEST_F(ShellInProcess, TheActivityIndicatorSpinsOverTheScene) {
     options.frames = 6;
     options.screenshot = folder / "spinner.png";
@@ -285,6 +456,112 @@ TEST_F(ShellInProcess, TheActivityIndicatorSpinsOverTheScene) {
     EXPECT_NEAR(at(5, 5), 38, 3);
 }
 
+// A window where nothing happens draws nothing: after the start settles the loop waits, and a
+// task arriving from a worker (as a photo, an answer or a render result does) gets its frames.
+TEST_F(ShellInProcess, AnIdleWindowDrawsOnlyWhenSomethingArrives) {
+    options.throttle = true;
+    ShellApp app(options);
+    ASSERT_TRUE(app.openWindow());
+    app.createWorld();
+    static std::atomic<int> drawnAtTask{-1};
+    static ShellApp* running = nullptr;
+    running = &app;
+    std::thread driver([] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(2500));
+        runThreadObjectOnMainThread(new ThreadObject([] { drawnAtTask = running->framesDrawn; }, nullptr, nullptr, -1));
+        std::this_thread::sleep_for(std::chrono::milliseconds(700));
+        SDL_Event quit{};
+        quit.type = SDL_QUIT;
+        SDL_PushEvent(&quit);
+    });
+    EXPECT_EQ(app.run(), 0);
+    driver.join();
+    // 3.2 seconds at 60 frames per second would be about 190 frames; the start and the task take
+    // half a second of frames each.
+    ASSERT_GE(drawnAtTask.load(), 1);
+    EXPECT_LT(drawnAtTask.load(), 100);
+    EXPECT_GE(app.framesDrawn - drawnAtTask.load(), 20);
+    EXPECT_LT(app.framesDrawn, 160);
+}
+
+namespace {
+// The desktop backend, taking a screenshot of the X screen at the moment a save is written: the
+// main thread is still in the save's work then.
+class ScreenshotAtSave : public DesktopSystemFunctions {
+public:
+    ScreenshotAtSave(std::string display, std::string path)
+        : DesktopSystemFunctions(DialogMode::Scripted), display(std::move(display)), path(std::move(path)) {}
+    bool saveImageToLibrary(const FlexImage<unsigned char>& image, const FlexImageMetadata* metadata) override {
+        shot = runCommand({"import", "-window", "root", path}, {{"DISPLAY", display}}, 30).exitCode == 0;
+        return DesktopSystemFunctions::saveImageToLibrary(image, metadata);
+    }
+    std::string display, path;
+    bool shot = false;
+};
+}  // namespace
+
+// A save blocks the main thread while it renders at full size: the activity indicator is drawn
+// and shown before that, so a screenshot taken during the save shows it over the scene.
+TEST_F(ShellInProcess, AScreenshotTakenDuringASaveShowsTheActivityIndicator) {
+    if (!findExecutable("Xvfb") || !findExecutable("import"))
+        GTEST_SKIP() << "Xvfb or imagemagick missing (scripts/setup.sh installs them)";
+    VirtualDisplay display;
+    ASSERT_FALSE(display.display().empty());
+    setenv("SDL_VIDEODRIVER", "x11", 1);
+    setenv("DISPLAY", display.display().c_str(), 1);
+    setPhotoAlbumDirectory((folder / "pictures").c_str());
+    options.dialogScript = "Full";
+    ShellApp app(options);
+    ASSERT_TRUE(app.openWindow());
+    auto* backend = new ScreenshotAtSave(display.display(), folder / "during-save.png");
+    backend->addScriptSteps(parseDialogScript(options.dialogScript));
+    app.backend = backend;
+    app.createWorld();
+    PVWorldManager* world = dynamic_cast<PVWorldManager*>(app.world);
+    ASSERT_NE(world, nullptr);
+    // A dark photo, so that nothing of the scene is as bright as the indicator's bars.
+    FlexImage<unsigned char> dark(800, 600, 3);
+    std::memset(dark.data, 12, 800 * 600 * 3);
+    ASSERT_TRUE(savePngFile(dark, (folder / "dark.png").c_str()));
+    app.handleArgument(folder / "dark.png");
+    for (int i = 0; i < 600 && (world->sourcePhoto == nullptr || photoIntakesRunning() > 0); i++) {
+        ASSERT_TRUE(app.frame());
+        usleep(2000);
+    }
+    ASSERT_NE(world->sourcePhoto, nullptr);
+    for (int i = 0; i < 60; i++) ASSERT_TRUE(app.frame());
+    int x = 0, y = 0;
+    SDL_GetWindowPosition(app.window, &x, &y);
+    // The save size sheet, raised as the menu's save entry raises it.
+    GrowArray<GrowString> sizes;
+    for (const char* l : {"Full", "2000px", "1600px", "1200px", "800px"}) sizes.push(GrowString(l));
+    systemFunctions().showActionSheet(world, "MainMenuSaveSizeChoice", "Choose Save Size (1200 recommended)", sizes);
+    for (int i = 0; i < 300 && app.backend->lastSavedPath.empty(); i++) {
+        ASSERT_TRUE(app.frame());
+        usleep(2000);
+    }
+    ASSERT_FALSE(app.backend->lastSavedPath.empty());
+    EXPECT_TRUE(backend->shot);
+    EXPECT_GE(app.busyFramesShown, 1);
+    app.shutdown();
+    setPhotoAlbumDirectory("");
+
+    std::unique_ptr<FlexImage<unsigned char>> shot(decodePhotoFile(folder / "during-save.png"));
+    ASSERT_TRUE(shot);
+    // The window's centre in the screen: bright bars in a ring around it over the dark photo.
+    const int cx = x + 320, cy = y + 480;
+    auto at = [&](int px, int py) {
+        const unsigned char* p = shot->data + (static_cast<size_t>(py) * shot->width + px) * 3;
+        return std::min({int(p[0]), int(p[1]), int(p[2])});
+    };
+    int bright = 0;
+    for (int a = 0; a < 360; a += 5) {
+        double r = 22, t = a * 3.14159265 / 180;
+        if (at(cx + int(r * std::cos(t)), cy + int(r * std::sin(t))) > 100) bright++;
+    }
+    EXPECT_GT(bright, 20) << "of 72 samples around the window centre";
+}
+
 TEST(ExternalAddresses, OpenedWithXdgOpenAsOneArgumentOrRefused) {
     TempFolder bin;
     // A stand-in xdg-open that records its arguments.
@@ -304,6 +581,29 @@ TEST(ExternalAddresses, OpenedWithXdgOpenAsOneArgumentOrRefused) {
         for (const char* refused : {"-h", "--manual", "javascript:alert(1)", "relative/file.jpg", ""})
             EXPECT_FALSE(backend.openExternalURL(refused)) << refused;
         EXPECT_TRUE(backend.openExternalURL("/tmp/Image.jpg"));
+    }
+    // A desktop without a browser or a program for the file: xdg-open ends with 3, and the user
+    // is told instead of nothing happening.
+    writeFile(bin / "xdg-open", "#!/bin/sh\nexit 3\n");
+    {
+        DesktopSystemFunctions backend(DialogMode::Scripted);
+        backend.setLogFile((bin / "log.txt").c_str());
+        struct Case {
+            const char* address;
+            const char* title;
+        } cases[] = {{"https://example.org/help", "Page Not Opened"}, {"/tmp/Vavivazir Photo.png", "Not Opened"}};
+        for (const Case& c : cases) {
+            ASSERT_TRUE(backend.openExternalURL(c.address));
+            std::string alert = std::string("dialog\talert\t\t") + c.title + "\t";
+            for (int i = 0; i < 400 && readFile(bin / "log.txt").find(alert) == std::string::npos; i++) {
+                backend.poll();
+                usleep(5000);
+            }
+            std::string log = readFile(bin / "log.txt");
+            size_t at = log.find(alert);
+            ASSERT_NE(at, std::string::npos) << log;
+            EXPECT_NE(log.find(c.address, at), std::string::npos) << log;
+        }
     }
     setenv("PATH", oldPath.c_str(), 1);
 }

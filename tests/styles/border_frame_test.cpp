@@ -125,6 +125,7 @@ protected:
 
     void SetUp() override {
         bordertest::installLoader();
+        ImageModBorderFile::releaseCachedFrames();
         folder = testing::TempDir();
         if (folder.empty() || folder.back() != '/') folder += '/';
         // Names of their own: ctest runs the tests of this fixture in parallel processes.
@@ -208,9 +209,9 @@ TEST_F(SyntheticFrames, PortraitPictureTurnsTheFrameClockwise) {
     FlexImage<float> picture;
     grey(picture, 800, 1000);
     bordertest::applyWhole(*b, picture);
-    ASSERT_NE(b->scaledFrame, nullptr);
-    EXPECT_EQ(b->scaledFrame->width, 1000);  // kept in the frame's own orientation
-    EXPECT_EQ(b->scaledFrame->height, 800);
+    ASSERT_NE(b->lastFrame(), nullptr);
+    EXPECT_EQ(b->lastFrame()->width, 1000);  // kept in the frame's own orientation
+    EXPECT_EQ(b->lastFrame()->height, 800);
     // The frame's left edge runs along the top, its top edge along the right.
     expectColour(picture, 400, 40, 255, 0, 0);
     expectColour(picture, 760, 500, 0, 0, 255);
@@ -224,9 +225,9 @@ TEST_F(SyntheticFrames, PortraitPictureTurnsTheFrameClockwise) {
     FlexImage<float> upright;
     grey(upright, 800, 1000);
     bordertest::applyWhole(*fixed, upright);
-    ASSERT_NE(fixed->scaledFrame, nullptr);
-    EXPECT_EQ(fixed->scaledFrame->width, 800);
-    EXPECT_EQ(fixed->scaledFrame->height, 1000);
+    ASSERT_NE(fixed->lastFrame(), nullptr);
+    EXPECT_EQ(fixed->lastFrame()->width, 800);
+    EXPECT_EQ(fixed->lastFrame()->height, 1000);
     expectColour(upright, 400, 100, 255, 255, 255);
     expectColour(upright, 30, 500, 100, 100, 100);
 }
@@ -255,18 +256,18 @@ TEST_F(SyntheticFrames, OneScaledFramePerSizeAndInstance) {
     FlexImage<float> tile(100, 80, 3);
     TileContext context = bordertest::contextFor(picture, 0, 0);
     b->apply(&tile, &context);
-    const FlexImage<unsigned char>* first = b->scaledFrame;
+    const FlexImage<unsigned char>* first = b->lastFrame();
     ASSERT_NE(first, nullptr);
     EXPECT_EQ(first->width, 300);
     EXPECT_EQ(first->channels, 4);
     context.tileX = 100;
     b->apply(&tile, &context);
-    EXPECT_EQ(b->scaledFrame, first);  // the second tile reuses it
+    EXPECT_EQ(b->lastFrame(), first);  // the second tile reuses it
 
     std::unique_ptr<ImageMod> fresh(b->newInstance());
     auto* copy = dynamic_cast<ImageModBorderFile*>(fresh.get());
     ASSERT_NE(copy, nullptr);
-    EXPECT_EQ(copy->scaledFrame, nullptr);
+    EXPECT_EQ(copy->lastFrame(), nullptr);
     EXPECT_STREQ(copy->largeFrame.path.c_str(), large.c_str());
     EXPECT_NE(copy->largeFrame.path.c_str(), b->largeFrame.path.c_str());
     EXPECT_EQ(copy->smallFrame.width, 900);
@@ -279,16 +280,58 @@ TEST_F(SyntheticFrames, OneScaledFramePerSizeAndInstance) {
     FlexImage<float> other, again;
     grey(other, 200, 160);
     bordertest::applyWhole(*b, other);
-    ASSERT_NE(b->scaledFrame, nullptr);
-    EXPECT_EQ(b->scaledFrame->width, 200);
+    ASSERT_NE(b->lastFrame(), nullptr);
+    EXPECT_EQ(b->lastFrame()->width, 200);
     grey(again, 300, 240);
     bordertest::applyWhole(*b, again);
-    EXPECT_EQ(b->scaledFrame, first);
+    EXPECT_EQ(b->lastFrame(), first);
     FlexImage<float> reference;
     grey(reference, 300, 240);
     std::unique_ptr<ImageMod> single(b->newInstance());
     bordertest::applyWhole(*single, reference);
     EXPECT_TRUE(bordertest::samePixels(again, reference));
+}
+
+// Scaled frames are shared by every frame border and bounded together: cycling through borders and
+// sizes (previews, thumbnails and saves with every frame border) keeps the last few, not one set
+// per border until the program ends.
+TEST_F(SyntheticFrames, TheCacheOfScaledFramesIsBoundedAcrossBordersAndSizes) {
+    // Six borders with frame files of their own.
+    std::vector<std::unique_ptr<ImageModBorderFile>> borders;
+    std::vector<std::string> files;
+    for (int i = 0; i < 6; i++) {
+        std::string l = large + "." + std::to_string(i) + ".png", sm = small + "." + std::to_string(i) + ".png";
+        ASSERT_TRUE(writeFrame(l, 200, 160, true));
+        ASSERT_TRUE(writeFrame(sm, 100, 80, false));
+        files.push_back(l);
+        files.push_back(sm);
+        BorderImageFile lf{GrowString(l.c_str()), 200, 160}, sf{GrowString(sm.c_str()), 100, 80};
+        borders.push_back(std::make_unique<ImageModBorderFile>("Test", "Test", lf, sf, kInsets));
+    }
+    const int sizes[][2] = {{300, 240}, {1000, 800}, {200, 160}};
+    for (auto& b : borders) {
+        for (const auto& size : sizes) {
+            FlexImage<float> picture;
+            grey(picture, size[0], size[1]);
+            bordertest::applyWhole(*b, picture);
+            ASSERT_NE(b->lastFrame(), nullptr);
+            EXPECT_LE(ImageModBorderFile::cachedFrameCount(), ImageModBorderFile::kCachedFrames);
+        }
+    }
+    // The frames of the last three renders are what remains.
+    EXPECT_EQ(ImageModBorderFile::cachedFrameCount(), ImageModBorderFile::kCachedFrames);
+    EXPECT_EQ(ImageModBorderFile::cachedFrameBytes(), 4LL * (300 * 240 + 1000 * 800 + 200 * 160));
+    // A frame dropped from the cache is made again when a border needs it, with the same pixels.
+    FlexImage<float> again, reference;
+    grey(again, 640, 512);
+    bordertest::applyWhole(*borders[0], again);
+    ImageModBorderFile::releaseCachedFrames();
+    EXPECT_EQ(ImageModBorderFile::cachedFrameCount(), 0);
+    EXPECT_EQ(borders[0]->lastFrame(), nullptr);
+    grey(reference, 640, 512);
+    bordertest::applyWhole(*borders[0], reference);
+    EXPECT_TRUE(bordertest::samePixels(again, reference));
+    for (const std::string& f : files) std::remove(f.c_str());
 }
 
 TEST(BorderFrame, MissingFileLeavesThePictureAndIsReportedOnce) {
@@ -303,7 +346,7 @@ TEST(BorderFrame, MissingFileLeavesThePictureAndIsReportedOnce) {
     bordertest::applyTiled(*second, picture, 40, 32);
     std::string log = testing::internal::GetCapturedStderr();
     for (std::size_t i = 0; i < picture.sampleCount(); i++) ASSERT_EQ(picture.data[i], 42.0f);
-    EXPECT_EQ(first->scaledFrame, nullptr);
+    EXPECT_EQ(first->lastFrame(), nullptr);
     std::size_t at = log.find("missing_once_small.png");
     ASSERT_NE(at, std::string::npos) << log;
     EXPECT_EQ(log.find("missing_once_small.png", at + 1), std::string::npos) << log;

@@ -105,7 +105,7 @@ TEST(BorderList, TwentySixBordersInOrder) {
         EXPECT_EQ(b->smallFrame.height, f.small[1]);
         for (int s = 0; s < 4; s++) EXPECT_EQ(b->openingInsets[s], f.insets[s]) << f.stem;
         EXPECT_EQ(b->rotateAllowed, k != 0) << f.stem;  // only Cinema never turns
-        EXPECT_EQ(b->scaledFrame, nullptr);
+        EXPECT_EQ(b->lastFrame(), nullptr);
     }
     const float aspects[] = {1.0f, 7.0f / 6.0f, 1.25f, 4.0f / 3.0f, 1.5f, 16.0f / 9.0f, 1.85f, 2.0f, 2.39f};
     for (int k = 0; k < 9; k++) {
