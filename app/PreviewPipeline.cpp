@@ -20,17 +20,12 @@
 
 namespace {
 
-// The records kept for tests grow with every render: only the latest kRecordLimit are kept (the
-// older half goes when the limit is reached), so a long session does not hold them all.
+// The records kept for tests keep only their latest kRecordLimit entries, so a long session does
+// not hold them all.
 constexpr int kRecordLimit = 1024;
 template <class T>
 void record(GrowArray<T>& list, T value) {
-    if (list.numThings >= kRecordLimit) {
-        const int drop = kRecordLimit / 2;
-        for (int i = drop; i < list.numThings; i++) list.theArray[i - drop] = list.theArray[i];
-        list.numThings -= drop;
-    }
-    list.push(value);
+    pushKeepingLatest(list, value, kRecordLimit);
 }
 
 // The chain as clones the worker may read while the main thread changes the originals.

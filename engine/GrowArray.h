@@ -102,3 +102,15 @@ bool removeFirstPointer(GrowArray<P*>& array, const P* pointer) {
     }
     return false;
 }
+
+// Pushes value, keeping at most limit elements: when the array is full, its older half goes first
+// (a log that keeps the latest entries without growing for the whole program run).
+template <class T>
+void pushKeepingLatest(GrowArray<T>& array, T value, int limit) {
+    if (array.numThings >= limit) {
+        const int drop = limit / 2;
+        for (int i = drop; i < array.numThings; i++) array.theArray[i - drop] = array.theArray[i];
+        array.numThings -= drop;
+    }
+    array.push(value);
+}
