@@ -114,4 +114,68 @@ TEST(LayoutScreenshots, SwipesAndTheMenuLeaveTheBarsAndTheSliderInPlace) {
         }
 }
 
+// The bottom bar's icons along its middle rows: the column ranges where an icon's light strokes
+// are, left to right.
+std::vector<std::pair<int, int>> barIcons(const FlexImage<unsigned char>& p, int top, int bottom) {
+    std::vector<std::pair<int, int>> runs;
+    int start = -1, lastLit = -100;
+    for (int x = 0; x < p.width; x++) {
+        bool lit = false;
+        for (int y = top; y < bottom && !lit; y++) {
+            const unsigned char* q = at(p, x, y);
+            lit = q[0] > 170 && q[1] > 170 && q[2] > 170;
+        }
+        if (!lit) continue;
+        if (x - lastLit > 12) {
+            if (start >= 0) runs.push_back({start, lastLit});
+            start = x;
+        }
+        lastLit = x;
+    }
+    if (start >= 0) runs.push_back({start, lastLit});
+    return runs;
+}
+
+// Narrowed to 400, 520 and 640 pixels, and 1000 wide (content scale 1): the window stops at the
+// width where every control is on screen (614, the chooser's panel), and at each width the bottom
+// bar shows its five buttons whole, 128 pixels apart around the middle. Without a minimum the
+// photo and menu buttons were cut in half at 520 and gone at 400.
+TEST(LayoutScreenshots, NarrowWindowsStopWhereEveryBarButtonShows) {
+    const std::string photo = rotatedTestPhoto();
+    for (int asked : {400, 520, 640, 1000}) {
+        SCOPED_TRACE(testing::Message() << "resized to " << asked);
+        // The offscreen driver's surface does not grow: the wide window is opened at its size.
+        LayoutRun run;
+        const bool wide = asked > 640;
+        Picture p = run.shoot("layout_width_" + std::to_string(asked), wide ? "1000x960" : "640x960", "2", 90,
+                              wide ? "" : "20 resize " + std::to_string(asked) + " 960", {photo});
+        ASSERT_TRUE(p);
+        const int W = std::max(asked, 614);
+        ASSERT_EQ(p->width, W);
+        ASSERT_EQ(p->height, 960);
+        // The bar is 117 high at the bottom; its buttons are centred 0.6 of the way down it.
+        std::vector<std::pair<int, int>> icons = barIcons(*p, 843 + 40, 843 + 100);
+        ASSERT_EQ(icons.size(), 5u);
+        for (int i = 0; i < 5; i++) {
+            const int centre = (icons[i].first + icons[i].second) / 2;
+            EXPECT_NEAR(centre, W / 2 + (i - 2) * 128, 4) << "button " << i;
+            EXPECT_GT(icons[i].first, 8);
+            EXPECT_LT(icons[i].second, W - 8);
+        }
+    }
+}
+
+// At the narrowest the menu button and then the menu's Save entry are tapped where they are drawn
+// (the menu column stands 16 pixels from the right edge), and the photo is saved.
+TEST(LayoutScreenshots, SaveIsReachableInTheNarrowestWindow) {
+    LayoutRun run;
+    // Menu button: 614 / 2 + 256, 843 + 117 x 0.6; Save: the second 110-high entry of the column.
+    Picture p = run.shoot("layout_width_400_menu", "640x960", "2", 320,
+                          "20 resize 400 960; 80 tap 563 913; 160 tap 375 179",
+                          {"--dialog-script", "1200px", rotatedTestPhoto()});
+    ASSERT_TRUE(p);
+    EXPECT_EQ(p->width, 614);
+    EXPECT_EQ(listFolder(run.root / "pictures").size(), 1u);
+}
+
 }  // namespace
