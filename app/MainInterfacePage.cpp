@@ -223,6 +223,9 @@ bool MainInterfacePage::isBusy() { return positioner != nullptr && positioner->i
 
 void MainInterfacePage::layout() {
     if (positioner) positioner->layout();
+    // The picture may have moved or changed (a new photo, a resize): the crop rectangle, its
+    // shades and guides follow it.
+    if (cropMode) layoutCropOverlay();
 }
 
 void MainInterfacePage::syncSliderToTarget() {

@@ -1,0 +1,123 @@
+// The main page's layout drawn into the headless framebuffer: the crop editor's rectangle over a
+// photo that arrives or a window that changes while the editor is open.
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "main_page_support.h"
+#include "scene/ExpandableSprite.h"
+#include "scene/Slider2D.h"
+#include "scene/Sprite.h"
+#include "scene/SpriteButton.h"
+#include "styles/borders/ImageModBorder.h"
+
+namespace apptest {
+namespace {
+
+class MainPageLayoutTest : public MainPageTest {
+protected:
+    gltest::Pixels shoot(const char* name) {
+        frame(true);
+        gltest::Pixels pixels = gltest::readPixels();
+        std::string folder = std::string(VV_BINARY_DIR) + "/screenshots";
+        mkdir(folder.c_str(), 0755);
+        EXPECT_TRUE(gltest::writePng(pixels, (folder + "/" + name).c_str()));
+        return pixels;
+    }
+    void enterCropEditor() {
+        world->transitionState = 14;
+        for (int i = 0; i < 60 && !page().cropMode; i++) frame(true);
+        ASSERT_TRUE(page().cropMode);
+        frames(3, true);
+    }
+    // Drags the crop rectangle's left edge by dx pixels.
+    void dragLeftEdge(float dx) {
+        const float x0 = page().cropLines[0]->x + 2, y = page().previewSprite->y + 100;
+        press(x0, y);
+        for (int i = 1; i <= 5; i++) {
+            moveTo(x0 + dx * i / 5, y);
+            frame(true);
+        }
+        release();
+        frames(3, true);
+    }
+    void chooseBorder(const char* name) {
+        for (int i = 0; i < world->borderCatalog.numThings; i++)
+            if (world->borderCatalog.theArray[i]->displayName.equals(GrowString(name)))
+                world->setBorder((ImageModBorder*)world->borderCatalog.theArray[i]);
+        world->refreshMainPage();
+    }
+};
+
+// The crop rectangle as the editor draws it, from the picture's displayed rectangle.
+struct Rect {
+    int left, right, top, bottom;
+};
+Rect pictureRect(const MainInterfacePage& p) {
+    const Sprite* s = p.previewSprite;
+    return {(int)s->x, (int)(s->x + s->width * s->scale), (int)s->y, (int)(s->y + s->height * s->scale)};
+}
+Rect lineRect(const MainInterfacePage& p) {
+    return {p.cropLines[0]->x + 4, p.cropLines[1]->x, p.cropLines[2]->y + 4, p.cropLines[3]->y};
+}
+
+TEST_F(MainPageLayoutTest, APhotoArrivingInTheCropEditorIsShownWholeAndUncropped) {
+    openMain({{"Mono.pvf", lookStyle("Mono", 2)}});
+    REQUIRE_GL(640, 960);
+    MainInterfacePage& p = page();
+    loadPhoto(1200, 900);
+    enterCropEditor();
+    dragLeftEdge(150);
+    ASSERT_GT(p.crop.left, 0.2f);
+
+    // A second photo handed to the window while the editor is open.
+    world->imageLoaded(rampPhoto(800, 1000));
+    frames(5, true);
+    EXPECT_TRUE(p.cropMode);
+    EXPECT_EQ(p.crop.left, 0.0f);
+    EXPECT_EQ(p.crop.right, 0.0f);
+    // The whole new photo, with the rectangle on its edges.
+    const Rect pic = pictureRect(p), lines = lineRect(p);
+    EXPECT_NEAR((double)(pic.right - pic.left) / (pic.bottom - pic.top), 0.8, 0.01);
+    EXPECT_EQ(lines.left, pic.left);
+    EXPECT_EQ(lines.right, pic.right);
+    EXPECT_EQ(lines.top, pic.top);
+    EXPECT_EQ(lines.bottom, pic.bottom);
+    // Nothing of the editor lies over the picture: drawn without the editor's widgets, the
+    // picture's pixels are the same.
+    gltest::Pixels with = shoot("crop_new_photo.png");
+    for (int i = 0; i < p.cropWidgets.numThings; i++) p.cropWidgets.theArray[i]->active = false;
+    gltest::Pixels without = shoot("crop_new_photo_plain.png");
+    int shaded = 0;
+    for (int y = pic.top + 6; y < pic.bottom - 6; y += 3)
+        for (int x = pic.left + 6; x < pic.right - 6; x += 3)
+            for (int c = 0; c < 3; c++) shaded += std::abs(with.at(x, y)[c] - without.at(x, y)[c]) > 2;
+    EXPECT_EQ(shaded, 0);
+}
+
+// A resize while the editor is open with a crop: the editor still shows the whole photo, and the
+// rectangle stands where the crop puts it on the picture's new place.
+TEST_F(MainPageLayoutTest, AResizeInTheCropEditorKeepsTheWholePhotoAndMovesTheRectangle) {
+    openMain({{"Mono.pvf", lookStyle("Mono", 2)}});
+    REQUIRE_GL(640, 960);
+    MainInterfacePage& p = page();
+    loadPhoto(1200, 900);
+    enterCropEditor();
+    dragLeftEdge(150);
+    const float left = p.crop.left;
+    ASSERT_GT(left, 0.2f);
+    world->resize(620, 900);
+    frames(3, true);
+    EXPECT_EQ(p.crop.left, left);
+    const Rect pic = pictureRect(p), lines = lineRect(p);
+    EXPECT_NEAR((double)(pic.right - pic.left) / (pic.bottom - pic.top), 1200.0 / 900, 0.01);
+    EXPECT_EQ(lines.left, (int)(pic.left + (pic.right - pic.left) * left));
+    EXPECT_EQ(lines.right, pic.right);
+    EXPECT_EQ(lines.top, pic.top);
+    EXPECT_EQ(lines.bottom, pic.bottom);
+    shoot("crop_resized.png");
+}
+
+}  // namespace
+}  // namespace apptest
