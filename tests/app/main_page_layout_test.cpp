@@ -119,5 +119,45 @@ TEST_F(MainPageLayoutTest, AResizeInTheCropEditorKeepsTheWholePhotoAndMovesTheRe
     shoot("crop_resized.png");
 }
 
+// The slider's bubble (the tiny preview and its title) stays on screen when the knob is dragged
+// near either end of a slider as wide as the screen; in between it stands centred over the knob.
+TEST_F(MainPageLayoutTest, TheSliderBubbleStaysOnScreenAtBothEnds) {
+    openMain({{"Mono.pvf", lookStyle("Mono", 2)}});
+    REQUIRE_GL(640, 960);
+    MainInterfacePage& p = page();
+    loadPhoto(1200, 900);
+    Slider2D* slider = p.slider;
+    Sprite* knob = slider->knob;
+    const float ky = knob->y + knob->height * knob->scale * 0.5f;
+    struct Case {
+        float toX;
+        const char* shot;
+    } cases[] = {{630, "bubble_right_end.png"}, {320, "bubble_middle.png"}, {5, "bubble_left_end.png"}};
+    float kx = knob->x + knob->width * knob->scale * 0.5f;
+    press(kx, ky);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.shot);
+        for (int i = 1; i <= 4; i++) {
+            moveTo(kx + (c.toX - kx) * i / 4, ky);
+            frame(true);
+        }
+        kx = c.toX;
+        ASSERT_TRUE(p.tinyBackground->active);
+        shoot(c.shot);
+        const Sprite* bg = p.tinyBackground;
+        const float bw = bg->width * bg->scale;
+        const int boxW = (int)(p.sliderTitleBox->currentWidth * p.sliderTitleBox->scale);
+        EXPECT_GE(bg->x, 0);
+        EXPECT_LE(bg->x + bw, 640);
+        EXPECT_GE(p.sliderTitleBox->x, 0);
+        EXPECT_LE(p.sliderTitleBox->x + boxW, 640);
+        EXPECT_LE(p.sliderTitleText->x + p.sliderTitleText->width * p.sliderTitleText->scale, 640);
+        const float knobCentre = knob->x + knob->width * knob->scale * 0.5f;
+        if (c.toX == 320) EXPECT_FLOAT_EQ(bg->x, knobCentre - bw * 0.5f);
+    }
+    release();
+    frames(2, true);
+}
+
 }  // namespace
 }  // namespace apptest
