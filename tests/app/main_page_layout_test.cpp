@@ -159,5 +159,30 @@ TEST_F(MainPageLayoutTest, TheSliderBubbleStaysOnScreenAtBothEnds) {
     frames(2, true);
 }
 
+// The welcome card's two photo buttons stand side by side across the card (Camera from its left
+// edge, Library to its right edge); their own art keeps clear of the card's rounded rim, 8 pixels
+// in from its sides: drawn with and without the buttons, the rim's columns do not change.
+TEST_F(MainPageLayoutTest, TheWelcomeButtonsLeaveTheCardsRimAlone) {
+    openMain({{"Mono.pvf", lookStyle("Mono", 2)}});
+    REQUIRE_GL(640, 960);
+    MainInterfacePage& p = page();
+    gltest::Pixels with = shoot("welcome_card.png");
+    p.cameraButton->active = p.libraryButton->active = false;
+    gltest::Pixels without = shoot("welcome_card_plain.png");
+    const int cardLeft = (int)p.introPicture->x, cardRight = (int)(p.introPicture->x + p.introPicture->width * p.introPicture->scale);
+    const int top = (int)p.cameraButton->y, bottom = (int)(p.cameraButton->y + p.cameraButton->height * p.cameraButton->scale);
+    ASSERT_GT(bottom - top, 100);
+    int touched = 0, drawn = 0;
+    for (int y = top; y < bottom; y++) {
+        for (int x = cardLeft; x < cardLeft + 16; x++)
+            for (int c = 0; c < 3; c++) touched += with.at(x, y)[c] != without.at(x, y)[c];
+        for (int x = cardRight - 16; x < cardRight; x++)
+            for (int c = 0; c < 3; c++) touched += with.at(x, y)[c] != without.at(x, y)[c];
+        for (int x = cardLeft + 40; x < cardRight - 40; x++) drawn += with.at(x, y)[0] != without.at(x, y)[0];
+    }
+    EXPECT_EQ(touched, 0);
+    EXPECT_GT(drawn, 10000);  // the buttons themselves are there
+}
+
 }  // namespace
 }  // namespace apptest

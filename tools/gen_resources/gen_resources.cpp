@@ -536,15 +536,19 @@ Rgba linenPixel(int x, int y, int tile, double base, int seed) {
 // ---------------------------------------------------------------------------------------------
 // Atlas 1: main page, crop editor and chooser panel
 
+// The two photo buttons stand side by side across the whole welcome card (Camera from its left
+// edge, Library up to its right edge), so each keeps its outer side well inside the card's rim
+// and leaves a small gap to the other in the middle.
 void drawIconCardButton(cairo_t* cr, double w, double h, bool pressed, const char* label,
-                        void (*icon)(cairo_t*, double, double, double, const Rgba&)) {
-    double m = 8;
-    controlCard(cr, m, m, w - 2 * m, h - 2 * m, 22, pressed);
+                        void (*icon)(cairo_t*, double, double, double, const Rgba&), bool leftOfPair) {
+    const double m = 8, outer = 22, inner = 6;
+    const double left = leftOfPair ? outer : inner, right = leftOfPair ? inner : outer;
+    controlCard(cr, left, m, w - left - right, h - 2 * m, 22, pressed);
     Rgba fg = pressed ? kOnAccent : kText;
     double labelW = textWidth(cr, gFonts.sansBold, 36, label);
     double iconS = 74, gap = 18;
     double total = iconS + gap + labelW;
-    double x0 = (w - total) / 2;
+    double x0 = left + (w - left - right - total) / 2;
     icon(cr, x0 + iconS / 2, h / 2, iconS, pressed ? kOnAccent : kAccent);
     drawText(cr, gFonts.sansBold, 36, label, x0 + iconS + gap, h / 2, Align::Left, fg);
 }
@@ -626,16 +630,16 @@ void drawAtlas1(const std::string& outDir) {
 
     // libraryButton and cameraButton, normal and pressed.
     paintIn(c, atlasBox(c, 321, 349, 319, 138), [](cairo_t* cr, double w, double h) {
-        drawIconCardButton(cr, w, h, false, "Library", iconPhotos);
+        drawIconCardButton(cr, w, h, false, "Library", iconPhotos, false);
     });
     paintIn(c, atlasBox(c, 321, 488, 319, 138), [](cairo_t* cr, double w, double h) {
-        drawIconCardButton(cr, w, h, true, "Library", iconPhotos);
+        drawIconCardButton(cr, w, h, true, "Library", iconPhotos, false);
     });
     paintIn(c, atlasBox(c, 0, 349, 320, 138), [](cairo_t* cr, double w, double h) {
-        drawIconCardButton(cr, w, h, false, "Camera", iconCamera);
+        drawIconCardButton(cr, w, h, false, "Camera", iconCamera, true);
     });
     paintIn(c, atlasBox(c, 0, 488, 320, 138), [](cairo_t* cr, double w, double h) {
-        drawIconCardButton(cr, w, h, true, "Camera", iconCamera);
+        drawIconCardButton(cr, w, h, true, "Camera", iconCamera, true);
     });
 
     // aspectGuides and cropShades: uniform translucent tints, stretched to any size.
