@@ -5,7 +5,9 @@
 #include <cstdlib>
 #include <string>
 
+#include "app/FilterPreviewPage.h"
 #include "main_page_support.h"
+#include "scene/LXTextBox.h"
 #include "scene/ExpandableSprite.h"
 #include "scene/Slider2D.h"
 #include "scene/Sprite.h"
@@ -182,6 +184,46 @@ TEST_F(MainPageLayoutTest, TheWelcomeButtonsLeaveTheCardsRimAlone) {
     }
     EXPECT_EQ(touched, 0);
     EXPECT_GT(drawn, 10000);  // the buttons themselves are there
+}
+
+// The style chooser over a portrait photo: every name is written inside its tile's frame, and a
+// name that fits under the thumbnail's slot is shown whole (the portrait photo's thumbnails are
+// narrower than their slot).
+TEST_F(MainPageLayoutTest, ChooserNamesStandWholeInsideTheirFrames) {
+    openMain({});
+    REQUIRE_GL(640, 960);
+    loadPhoto(900, 1200);
+    openChooser(0);
+    frames(3, true);
+    gltest::Pixels shot = shoot("chooser_names.png");
+    FilterPreviewPage& c = *world->filterPreviewPage;
+    const float frameW = c.thumbBackground->width * c.thumbBackground->scale;
+    const float frameH = c.thumbBackground->height * c.thumbBackground->scale;
+    int checked = 0, wholeColorcross = 0;
+    for (int i = 0; i < c.items.numThings; i++) {
+        const ThumbnailItem& item = c.items.theArray[i];
+        if (!item.thumb->active || item.y < 0 || item.y + 270 > 960 - 90) continue;
+        SCOPED_TRACE(item.mod->displayName.c_str());
+        EXPECT_EQ(item.label->width, c.thumbSize);
+        if (item.mod->displayName.equals(GrowString("Colorcross")))
+            wholeColorcross += item.label->lines.numThings == 1 && item.label->lines.theArray[0].equals(GrowString("Colorcross"));
+        // The name's light strokes, wherever they are drawn around the label's box.
+        int ink = 0, outside = 0;
+        for (int y = item.label->y - 10; y < item.label->y + 70; y++)
+            for (int x = item.label->x - 10; x < item.label->x + c.thumbSize + 10; x++) {
+                if (x < 0 || x >= 640 || y < 0 || y >= 960) continue;
+                const unsigned char* q = shot.at(x, y);
+                if (q[0] < 200 || q[1] < 200 || q[2] < 200) continue;
+                ink++;
+                outside += x < item.backgroundX || x >= item.backgroundX + frameW || y < item.backgroundY ||
+                           y >= item.backgroundY + frameH;
+            }
+        EXPECT_GT(ink, 50);
+        EXPECT_EQ(outside, 0);
+        checked++;
+    }
+    EXPECT_GE(checked, 4);
+    EXPECT_EQ(wholeColorcross, 1);
 }
 
 }  // namespace

@@ -917,23 +917,27 @@ void drawSingles(const std::string& outDir) {
         cairo_fill(c.cr);
         saveCanvas(c, outDir + "/slider_title_bg.png");
     }
-    // chooser thumbnail frames: a 17 px frame round a 200 x 200 neutral dark centre
+    // chooser thumbnail frames: a 17 px frame round a 200 x 200 neutral dark centre, and below it
+    // the band where the entry's name stands (it starts 5 px under the thumbnail, one 50 px line
+    // high), so the name is written inside its frame; 268 high leaves 2 px to the next row (rows
+    // are 270 apart).
     for (int kind = 0; kind < 3; ++kind) {
-        Canvas c = newCanvas(234, 234);
+        const double W = 234, H = 268;
+        Canvas c = newCanvas((int)W, (int)H);
         cairo_t* cr = c.cr;
-        roundedRect(cr, 0, 0, 234, 234, 14);
+        roundedRect(cr, 0, 0, W, H, 14);
         if (kind == 1)
-            verticalGradient(cr, 0, 234, rgb(96, 96, 108), rgb(72, 72, 82));
+            verticalGradient(cr, 0, H, rgb(96, 96, 108), rgb(72, 72, 82));
         else
-            verticalGradient(cr, 0, 234, rgb(52, 52, 59), rgb(40, 40, 46));
+            verticalGradient(cr, 0, H, rgb(52, 52, 59), rgb(40, 40, 46));
         cairo_fill(cr);
         if (kind == 2) {
-            roundedRect(cr, 3, 3, 228, 228, 11);
+            roundedRect(cr, 3, 3, W - 6, H - 6, 11);
             setColor(cr, kAccent);
             cairo_set_line_width(cr, 6);
             cairo_stroke(cr);
         } else {
-            roundedRect(cr, 0.75, 0.75, 232.5, 232.5, 13.5);
+            roundedRect(cr, 0.75, 0.75, W - 1.5, H - 1.5, 13.5);
             setColor(cr, kind == 1 ? rgb(255, 255, 255, 0.35) : rgb(255, 255, 255, 0.10));
             cairo_set_line_width(cr, 1.5);
             cairo_stroke(cr);
