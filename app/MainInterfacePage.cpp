@@ -222,7 +222,16 @@ MainInterfacePage::~MainInterfacePage() {
 bool MainInterfacePage::isBusy() { return positioner != nullptr && positioner->isBusy(); }
 
 void MainInterfacePage::layout() {
+    // A layout ends a running slide at once. The crop editor waits for the end of the slide that
+    // takes the slider and the bar away; cut short (a photo arriving), that end never comes, and
+    // the editor would open at the end of some later slide: it opens now instead.
+    const bool cropSlideCut = positioner != nullptr && positioner->kind == 12 && pendingAction == 2;
     if (positioner) positioner->layout();
+    if (cropSlideCut) {
+        pendingAction = 0;
+        enterCropEditor();
+        return;
+    }
     // The picture may have moved or changed (a new photo, a resize): the crop rectangle, its
     // shades and guides follow it.
     if (cropMode) layoutCropOverlay();

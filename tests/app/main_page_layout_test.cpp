@@ -98,6 +98,27 @@ TEST_F(MainPageLayoutTest, APhotoArrivingInTheCropEditorIsShownWholeAndUncropped
     EXPECT_EQ(shaded, 0);
 }
 
+// A photo arriving while the slider and the bar slide away for the crop editor: the editor opens
+// on the new photo, and nothing is left waiting to open it again at the end of a later slide.
+TEST_F(MainPageLayoutTest, APhotoArrivingDuringTheSlideIntoTheCropEditorOpensIt) {
+    openMain({{"Mono.pvf", lookStyle("Mono", 2)}, {"Instant.pvf", lookStyle("Instant", 1)}});
+    REQUIRE_GL(640, 960);
+    MainInterfacePage& p = page();
+    loadPhoto(1200, 900);
+    world->transitionState = 14;
+    frames(3, true);
+    ASSERT_EQ(positioner().kind, 12);
+    world->imageLoaded(rampPhoto(800, 1000));
+    frames(5, true);
+    EXPECT_TRUE(p.cropMode);
+    EXPECT_EQ(p.pendingAction, 0);
+    EXPECT_FALSE(p.slider->active);
+    const Rect pic = pictureRect(p), lines = lineRect(p);
+    EXPECT_EQ(lines.left, pic.left);
+    EXPECT_EQ(lines.bottom, pic.bottom);
+    shoot("crop_photo_during_slide.png");
+}
+
 // A resize while the editor is open with a crop: the editor still shows the whole photo, and the
 // rectangle stands where the crop puts it on the picture's new place.
 TEST_F(MainPageLayoutTest, AResizeInTheCropEditorKeepsTheWholePhotoAndMovesTheRectangle) {
