@@ -1,5 +1,7 @@
-// The main page's layout drawn into the headless framebuffer: the crop editor's rectangle over a
-// photo that arrives or a window that changes while the editor is open.
+// The main page's and the chooser's layout drawn into the headless framebuffer (the pictures kept
+// in the build folder, screenshots/): the crop editor over a photo or a window size that arrives
+// while it is open, the slider's bubble at the slider's ends, the welcome card's buttons, the
+// chooser's names.
 #include <sys/stat.h>
 
 #include <cstdlib>
@@ -7,12 +9,11 @@
 
 #include "app/FilterPreviewPage.h"
 #include "main_page_support.h"
-#include "scene/LXTextBox.h"
 #include "scene/ExpandableSprite.h"
+#include "scene/LXTextBox.h"
 #include "scene/Slider2D.h"
 #include "scene/Sprite.h"
 #include "scene/SpriteButton.h"
-#include "styles/borders/ImageModBorder.h"
 
 namespace apptest {
 namespace {
@@ -43,12 +44,6 @@ protected:
         }
         release();
         frames(3, true);
-    }
-    void chooseBorder(const char* name) {
-        for (int i = 0; i < world->borderCatalog.numThings; i++)
-            if (world->borderCatalog.theArray[i]->displayName.equals(GrowString(name)))
-                world->setBorder((ImageModBorder*)world->borderCatalog.theArray[i]);
-        world->refreshMainPage();
     }
 };
 
@@ -176,7 +171,9 @@ TEST_F(MainPageLayoutTest, TheSliderBubbleStaysOnScreenAtBothEnds) {
         EXPECT_LE(p.sliderTitleBox->x + boxW, 640);
         EXPECT_LE(p.sliderTitleText->x + p.sliderTitleText->width * p.sliderTitleText->scale, 640);
         const float knobCentre = knob->x + knob->width * knob->scale * 0.5f;
-        if (c.toX == 320) EXPECT_FLOAT_EQ(bg->x, knobCentre - bw * 0.5f);
+        if (c.toX == 320) {
+            EXPECT_FLOAT_EQ(bg->x, knobCentre - bw * 0.5f);
+        }
     }
     release();
     frames(2, true);
