@@ -295,7 +295,9 @@ void FilterPreviewPage::newItemObjects(ThumbnailItem& item) {
     item.label->width = 100;
     item.label->height = 100;
     item.label->setText("Filter");
-    item.label->width = image.width;
+    // The name may take the thumbnail's whole slot: the fitted sample of a portrait photo is
+    // narrower than the slot and would cut names short that fit under the thumbnail.
+    item.label->width = thumbSize;
     item.label->x = item.label->y = 0;
     item.label->layout();
     item.label->scale = lineScale(font, 50 * cs);

@@ -222,7 +222,19 @@ MainInterfacePage::~MainInterfacePage() {
 bool MainInterfacePage::isBusy() { return positioner != nullptr && positioner->isBusy(); }
 
 void MainInterfacePage::layout() {
+    // A layout ends a running slide at once. The crop editor waits for the end of the slide that
+    // takes the slider and the bar away; cut short (a photo arriving), that end never comes, and
+    // the editor would open at the end of some later slide: it opens now instead.
+    const bool cropSlideCut = positioner != nullptr && positioner->kind == 12 && pendingAction == 2;
     if (positioner) positioner->layout();
+    if (cropSlideCut) {
+        pendingAction = 0;
+        enterCropEditor();
+        return;
+    }
+    // The picture may have moved or changed (a new photo, a resize): the crop rectangle, its
+    // shades and guides follow it.
+    if (cropMode) layoutCropOverlay();
 }
 
 void MainInterfacePage::syncSliderToTarget() {
@@ -390,14 +402,18 @@ void MainInterfacePage::placeBubble() {
     const float cs = world->contentScale;
     Sprite* k = slider->knob;
     Sprite* bg = tinyBackground;
-    bg->x = k->x + k->width * k->scale * 0.5f - bg->width * bg->scale * 0.5f;
+    // Centred over the knob; near either end of a slider as wide as the screen the bubble and its
+    // title would reach past the screen's edge, so they stop at it.
+    const float screenW = (float)world->screenWidth;
+    auto keepOnScreen = [screenW](float x, float w) { return x + w > screenW ? screenW - w : (x < 0 ? 0 : x); };
+    bg->x = keepOnScreen(k->x + k->width * k->scale * 0.5f - bg->width * bg->scale * 0.5f, bg->width * bg->scale);
     bg->y = slider->y - bg->height * bg->scale + (int)(8 * cs);
     bg->z = 0;
     tinySprite->x = bg->x + (int)(20 * cs);
     tinySprite->y = bg->y + (int)(20 * cs);
     const int boxW = (int)(sliderTitleBox->currentWidth * sliderTitleBox->scale);
     const int boxH = (int)(sliderTitleBox->currentHeight * sliderTitleBox->scale);
-    sliderTitleBox->x = (int)(bg->x + bg->width * bg->scale * 0.5f - boxW * 0.5f);
+    sliderTitleBox->x = (int)keepOnScreen((float)(int)(bg->x + bg->width * bg->scale * 0.5f - boxW * 0.5f), (float)boxW);
     sliderTitleBox->y = (int)(bg->y - boxH + (int)(24 * cs));
     sliderTitleText->x = sliderTitleBox->x + 18 * cs;
     sliderTitleText->y = sliderTitleBox->y + (boxH - sliderTitleText->height * sliderTitleText->scale) * 0.5f;

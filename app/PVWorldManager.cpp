@@ -1,6 +1,7 @@
 // Construction, catalogues, border list, resize and destruction of the application's world manager.
 #include "app/PVWorldManager.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
@@ -255,6 +256,16 @@ bool PVWorldManager::wantsFrames() {
     }
     if (mainMenuPage != nullptr && listed(updateList, mainMenuPage) && scrollMoving(mainMenuPage->scroll)) return true;
     return false;
+}
+
+void PVWorldManager::minimumScreenSize(float contentScale, int& width, int& height) {
+    // The chooser's panel is 614 wide with its close button at its right edge and the grid
+    // measured from there, so it is the widest thing that must be seen whole; at that width the
+    // bottom bar's buttons (82 wide, 128 apart around the middle) and the menu's column (446 wide,
+    // 16 from the right edge) fit as well. 480 high keeps the bars, the slider and a picture on the
+    // main page; the chooser and the menu scroll.
+    width = (int)std::ceil(614 * contentScale);
+    height = (int)std::ceil(480 * contentScale);
 }
 
 void PVWorldManager::addPage(GrowArray<WorldObjectPage*>& list, WorldObjectPage* page) {

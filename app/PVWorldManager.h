@@ -83,6 +83,9 @@ public:
     void freeCatalogs();
     // Appends page unless the list already holds it.
     static void addPage(GrowArray<WorldObjectPage*>& list, WorldObjectPage* page);
+    // The smallest screen, in pixels, at which every page keeps each of its controls on screen
+    // at the content scale: the chooser's panel, the bottom bar's five buttons, the menu column.
+    static void minimumScreenSize(float contentScale, int& width, int& height);
     // Releases the catalogues, then builds the camera-look and adjustment prototypes, the chooser's
     // adjustment choices, and gives the adjustment prototypes their preview values.
     void buildAdjustmentCatalog();

@@ -61,7 +61,9 @@ void MainInterfacePage::setPhoto(FlexImage<unsigned char>* newPhoto, bool resetC
     }
     photo = newPhoto;
     if (photo != nullptr) {
-        setThumbMaster(true);
+        // The crop editor shows the whole photo, also for a photo that arrives or a resize while
+        // it is open.
+        setThumbMaster(!cropMode);
         previewSprite->active = true;
         for (int i = 0; i < children.numThings; i++)
             if (children.theArray[i] == introGroup) {

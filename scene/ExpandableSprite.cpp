@@ -50,15 +50,27 @@ static void place(Sprite* s, float px, float py)
     s->x = px, s->y = py, s->z = 0;
 }
 
+// The local size for an on-screen size: owners read a frame's size back as
+// (int)(current x scale) and hand it to setSize again (a bar keeping its height while it takes a
+// new width), so a local size that shows exactly the asked size is taken where one exists. Plain
+// truncation of size / scale loses a local unit at scales such as 1.1 on every such round, and a
+// bar laid out again and again would shrink step by step.
+static int localSize(int onScreen, float scale)
+{
+    int n = (int)(onScreen / scale);
+    if ((int)(n * scale) != onScreen && (int)((n + 1) * scale) == onScreen)
+        n++;
+    return n;
+}
+
 void ExpandableSprite::setSize(int w, int h)
 {
-    float lw = w / scale, lh = h / scale;
-    if (lw < minWidth)
-        lw = (float)minWidth;
-    if (lh < minHeight)
-        lh = (float)minHeight;
-    currentWidth = (int)lw;
-    currentHeight = (int)lh;
+    currentWidth = localSize(w, scale);
+    currentHeight = localSize(h, scale);
+    if (currentWidth < minWidth)
+        currentWidth = minWidth;
+    if (currentHeight < minHeight)
+        currentHeight = minHeight;
     int MW = (int)(currentWidth - (onScreenW(topRight) + onScreenW(topLeft)));
     int MH = (int)(currentHeight - (onScreenH(bottomLeft) + onScreenH(topLeft)));
 

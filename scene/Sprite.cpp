@@ -134,12 +134,24 @@ void Sprite::updateBounds()
     }
 }
 
+// The whole local size for an on-screen size. Owners hand a sprite its own on-screen size back
+// (width x scale, to keep it while another side changes); w / scale then comes out a hair below
+// the whole number at scales such as 1.1, and truncation alone would make the sprite a unit
+// smaller on every such round.
+static int localSize(float onScreen, float scale)
+{
+    int n = (int)(onScreen / scale);
+    if ((float)(n + 1) * scale <= onScreen)
+        n++;
+    return n;
+}
+
 void Sprite::setSize(float w, float h)
 {
     for (int i = 0; i < frames.numThings; i++) {
         Graphic2D* g = frames.theArray[i].graphic;
         if (g)
-            g->layoutVertices((int)(w / scale), (int)(h / scale));
+            g->layoutVertices(localSize(w, scale), localSize(h, scale));
     }
     updateBounds();
 }

@@ -120,9 +120,18 @@ bool ShellApp::openWindow() {
     SDL_GL_MakeCurrent(window, glContext);
     keepGLDriverLoaded();
     SDL_GL_SetSwapInterval(1);  // the pacing below holds the rate wherever the swap does not wait
-    SDL_SetWindowMinimumSize(window, 160, 240);
     SDL_GL_GetDrawableSize(window, &drawableWidth, &drawableHeight);
     uiScale = options.uiScale > 0 ? options.uiScale : fittedUiScale(drawableHeight);
+    {
+        // No smaller than the pages need to keep every control on screen (in window units, which
+        // a dense display draws with more pixels); a smaller window grows to it.
+        int minW = 0, minH = 0, ww = 0, wh = 0;
+        PVWorldManager::minimumScreenSize(0.5f * uiScale, minW, minH);
+        SDL_GetWindowSize(window, &ww, &wh);
+        const double px = ww > 0 && drawableWidth > 0 ? (double)drawableWidth / ww : 1.0;
+        SDL_SetWindowMinimumSize(window, (int)std::ceil(minW / px), (int)std::ceil(minH / px));
+        SDL_GL_GetDrawableSize(window, &drawableWidth, &drawableHeight);
+    }
     waitCursor = SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_WAITARROW);
     arrowCursor = SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_ARROW);
     return true;

@@ -1,6 +1,7 @@
 // The main page driven through the input channels with the scripted platform: the positioner's
 // layout and slides, the swipe between styles, the Amount slider with its bubble, remix, the
 // crop editor and the buttons' dialogs.
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -195,7 +196,9 @@ TEST_F(MainPageTest, AmountSliderDrivesTheTargetAndThePreview) {
     EXPECT_TRUE(p.tinySprite->active);
     EXPECT_TRUE(p.sliderTitleText->active);
     EXPECT_STREQ(p.sliderTitleText->frames.theArray[0].label.text.c_str(), world->sliderTarget->displayName.c_str());
-    EXPECT_NEAR(centreX(p.tinyBackground), centreX(p.slider->knob), 1.0f);
+    // (Near the slider's ends it stops at the screen's edge.)
+    const float half = p.tinyBackground->width * p.tinyBackground->scale * 0.5f;
+    EXPECT_NEAR(centreX(p.tinyBackground), std::min(std::max(centreX(p.slider->knob), half), 640 - half), 1.0f);
     EXPECT_LT(p.tinyBackground->y, p.slider->y);
     EXPECT_EQ(p.previewTag, -1);  // no full render while dragging
     const float dragged = amount->value;

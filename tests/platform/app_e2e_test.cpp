@@ -180,19 +180,19 @@ TEST(ProgramEndToEnd, SavesAt1200pxFromTheMenuWithTheMetadataKept) {
 // bottom bar sits at the new bottom edge (in the old layout the photo was there).
 TEST(ProgramEndToEnd, AResizedWindowRelaysThePages) {
     ProgramRun run;
-    RunResult r = run.run({"--dialogs", "script", "--frames", "120", "--input", "30 resize 480 720", "--screenshot",
+    RunResult r = run.run({"--dialogs", "script", "--frames", "120", "--input", "30 resize 620 720", "--screenshot",
                            run.root / "shot.png", rotatedTestPhoto()});
     ASSERT_EQ(r.exitCode, 0) << r.output;
     std::unique_ptr<FlexImage<unsigned char>> shot(decodePhotoFile(run.root / "shot.png"));
     ASSERT_TRUE(shot);
-    ASSERT_EQ(shot->width, 480);
+    ASSERT_EQ(shot->width, 620);
     ASSERT_EQ(shot->height, 720);
     auto band = [&](int y0, int y1, double& mean, double& deviation) {
         double sum = 0, squares = 0;
         int n = 0;
         for (int y = y0; y < y1; y++)
-            for (int x = 0; x < 480; x++) {
-                double v = shot->data[(y * 480 + x) * 3 + 1];
+            for (int x = 0; x < 620; x++) {
+                double v = shot->data[(y * 620 + x) * 3 + 1];
                 sum += v;
                 squares += v * v;
                 n++;

@@ -242,7 +242,7 @@ TEST_F(ShellInProcess, PhotosHandedOverTogetherAreDecodedOneAtATimeAndFifosAreRe
 }
 
 TEST_F(ShellInProcess, AResizeRelaysTheApplicationsPages) {
-    options.input = "5 resize 480 720";
+    options.input = "5 resize 620 720";
     ShellApp app(options);
     ASSERT_TRUE(app.openWindow());
     app.createWorld();
@@ -253,9 +253,9 @@ TEST_F(ShellInProcess, AResizeRelaysTheApplicationsPages) {
     int layoutsBefore = world->mainMenuPage->layouts;
     EXPECT_EQ(world->screenWidth, 640);
     for (int i = 0; i < 5; i++) ASSERT_TRUE(app.frame());
-    EXPECT_EQ(world->screenWidth, 480);
+    EXPECT_EQ(world->screenWidth, 620);
     EXPECT_EQ(world->screenHeight, 720);
-    EXPECT_EQ(world->camera->viewport[1], 480);
+    EXPECT_EQ(world->camera->viewport[1], 620);
     EXPECT_EQ(world->camera->viewport[3], 720);
     EXPECT_GT(world->mainMenuPage->layouts, layoutsBefore);
     app.shutdown();

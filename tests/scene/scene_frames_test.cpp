@@ -83,6 +83,40 @@ TEST(SceneExpandable, NinePartGeometry)
     }
 }
 
+// Owners keep a frame's on-screen height by handing it back as (int)(current height x scale)
+// while they change its width (the bars, the slider track, the bubble title at every layout or
+// slide step). At scales whose products are not whole numbers that round must not lose a unit:
+// a bar laid out a hundred times keeps the height of its first layout. Sprites handed their own
+// on-screen size back keep it the same way.
+TEST(SceneExpandable, SizeReadBackIsKeptAtEveryScale)
+{
+    REQUIRE_GL(16, 16);
+    GrowString bar = picture("bar_atlas_2.png", 640, 128, [](int, int, unsigned char* px) {
+        px[0] = px[1] = px[2] = px[3] = 255;
+    });
+    for (float scale : {0.5f, 0.55f, 0.75f, 1.0f, 1.1f, 1.25f, 1.65f, 1.85f, 2.0f}) {
+        SCOPED_TRACE(testing::Message() << "scale " << scale);
+        ExpandableSprite e(bar, 0, 10, 640, 97);
+        e.scale = scale;
+        const int shownHeight = (int)(e.currentHeight * scale);
+        e.setSize(700, shownHeight);
+        const int firstHeight = e.currentHeight, firstWidth = e.currentWidth;
+        EXPECT_GE(e.currentHeight, 96);  // a whole unit at most from the region's 97
+        for (int i = 0; i < 100; i++) e.setSize(700, (int)(e.currentHeight * e.scale));
+        EXPECT_EQ(e.currentHeight, firstHeight);
+        EXPECT_EQ(e.currentWidth, firstWidth);
+        EXPECT_EQ((int)(e.currentHeight * e.scale), shownHeight);
+
+        Sprite shadow(bar, 0, 0, 50, 90);
+        shadow.scale = scale;
+        shadow.setSize(50 * scale, 960);
+        const float shownWidth = shadow.width * shadow.scale;
+        for (int i = 0; i < 100; i++) shadow.setSize(shadow.width * shadow.scale, 960);
+        EXPECT_EQ(shadow.width * shadow.scale, shownWidth);
+        EXPECT_EQ(shadow.width, 50);
+    }
+}
+
 // Nine cells of 10 x 10 in distinct colours; stretched to 100 x 60 the corners stay 10 x 10.
 TEST(SceneExpandable, StretchedFrameKeepsItsCornersUnscaled)
 {

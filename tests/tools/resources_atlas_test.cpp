@@ -258,8 +258,8 @@ TEST(ResourcesSingleImages, SizesAndWhatShowsThrough) {
         const char* file;
         int width, height;
     };
-    for (Single s : {Single{"preview_thumb_bg.png", 234, 234}, Single{"preview_thumb_bg_high.png", 234, 234},
-                     Single{"preview_thumb_bg_sel.png", 234, 234}, Single{"tiny_thumb_bg.png", 180, 196},
+    for (Single s : {Single{"preview_thumb_bg.png", 234, 268}, Single{"preview_thumb_bg_high.png", 234, 268},
+                     Single{"preview_thumb_bg_sel.png", 234, 268}, Single{"tiny_thumb_bg.png", 180, 196},
                      Single{"slider_title_bg.png", 48, 48}, Single{"textured_bg_2.png", 256, 256},
                      Single{"x_button.png", 1, 1}, Single{"x_button_down.png", 1, 1}}) {
         const Picture& p = picture(s.file);
@@ -270,7 +270,8 @@ TEST(ResourcesSingleImages, SizesAndWhatShowsThrough) {
     EXPECT_EQ(picture("x_button.png").at(0, 0)[3], 0);
     EXPECT_EQ(picture("x_button_down.png").at(0, 0)[3], 0);
 
-    // Thumbnail frames: an opaque neutral dark centre 200 x 200 at (17, 17); the three looks differ.
+    // Thumbnail frames: an opaque neutral dark centre 200 x 200 at (17, 17), a band for the name
+    // below it; the three looks differ.
     const char* frames[3] = {"preview_thumb_bg.png", "preview_thumb_bg_high.png", "preview_thumb_bg_sel.png"};
     for (const char* f : frames) {
         const Picture& p = picture(f);

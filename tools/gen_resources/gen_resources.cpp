@@ -536,15 +536,19 @@ Rgba linenPixel(int x, int y, int tile, double base, int seed) {
 // ---------------------------------------------------------------------------------------------
 // Atlas 1: main page, crop editor and chooser panel
 
+// The two photo buttons stand side by side across the whole welcome card (Camera from its left
+// edge, Library up to its right edge), so each keeps its outer side well inside the card's rim
+// and leaves a small gap to the other in the middle.
 void drawIconCardButton(cairo_t* cr, double w, double h, bool pressed, const char* label,
-                        void (*icon)(cairo_t*, double, double, double, const Rgba&)) {
-    double m = 8;
-    controlCard(cr, m, m, w - 2 * m, h - 2 * m, 22, pressed);
+                        void (*icon)(cairo_t*, double, double, double, const Rgba&), bool leftOfPair) {
+    const double m = 8, outer = 22, inner = 6;
+    const double left = leftOfPair ? outer : inner, right = leftOfPair ? inner : outer;
+    controlCard(cr, left, m, w - left - right, h - 2 * m, 22, pressed);
     Rgba fg = pressed ? kOnAccent : kText;
     double labelW = textWidth(cr, gFonts.sansBold, 36, label);
     double iconS = 74, gap = 18;
     double total = iconS + gap + labelW;
-    double x0 = (w - total) / 2;
+    double x0 = left + (w - left - right - total) / 2;
     icon(cr, x0 + iconS / 2, h / 2, iconS, pressed ? kOnAccent : kAccent);
     drawText(cr, gFonts.sansBold, 36, label, x0 + iconS + gap, h / 2, Align::Left, fg);
 }
@@ -626,16 +630,16 @@ void drawAtlas1(const std::string& outDir) {
 
     // libraryButton and cameraButton, normal and pressed.
     paintIn(c, atlasBox(c, 321, 349, 319, 138), [](cairo_t* cr, double w, double h) {
-        drawIconCardButton(cr, w, h, false, "Library", iconPhotos);
+        drawIconCardButton(cr, w, h, false, "Library", iconPhotos, false);
     });
     paintIn(c, atlasBox(c, 321, 488, 319, 138), [](cairo_t* cr, double w, double h) {
-        drawIconCardButton(cr, w, h, true, "Library", iconPhotos);
+        drawIconCardButton(cr, w, h, true, "Library", iconPhotos, false);
     });
     paintIn(c, atlasBox(c, 0, 349, 320, 138), [](cairo_t* cr, double w, double h) {
-        drawIconCardButton(cr, w, h, false, "Camera", iconCamera);
+        drawIconCardButton(cr, w, h, false, "Camera", iconCamera, true);
     });
     paintIn(c, atlasBox(c, 0, 488, 320, 138), [](cairo_t* cr, double w, double h) {
-        drawIconCardButton(cr, w, h, true, "Camera", iconCamera);
+        drawIconCardButton(cr, w, h, true, "Camera", iconCamera, true);
     });
 
     // aspectGuides and cropShades: uniform translucent tints, stretched to any size.
@@ -913,23 +917,27 @@ void drawSingles(const std::string& outDir) {
         cairo_fill(c.cr);
         saveCanvas(c, outDir + "/slider_title_bg.png");
     }
-    // chooser thumbnail frames: a 17 px frame round a 200 x 200 neutral dark centre
+    // chooser thumbnail frames: a 17 px frame round a 200 x 200 neutral dark centre, and below it
+    // the band where the entry's name stands (it starts 5 px under the thumbnail, one 50 px line
+    // high), so the name is written inside its frame; 268 high leaves 2 px to the next row (rows
+    // are 270 apart).
     for (int kind = 0; kind < 3; ++kind) {
-        Canvas c = newCanvas(234, 234);
+        const double W = 234, H = 268;
+        Canvas c = newCanvas((int)W, (int)H);
         cairo_t* cr = c.cr;
-        roundedRect(cr, 0, 0, 234, 234, 14);
+        roundedRect(cr, 0, 0, W, H, 14);
         if (kind == 1)
-            verticalGradient(cr, 0, 234, rgb(96, 96, 108), rgb(72, 72, 82));
+            verticalGradient(cr, 0, H, rgb(96, 96, 108), rgb(72, 72, 82));
         else
-            verticalGradient(cr, 0, 234, rgb(52, 52, 59), rgb(40, 40, 46));
+            verticalGradient(cr, 0, H, rgb(52, 52, 59), rgb(40, 40, 46));
         cairo_fill(cr);
         if (kind == 2) {
-            roundedRect(cr, 3, 3, 228, 228, 11);
+            roundedRect(cr, 3, 3, W - 6, H - 6, 11);
             setColor(cr, kAccent);
             cairo_set_line_width(cr, 6);
             cairo_stroke(cr);
         } else {
-            roundedRect(cr, 0.75, 0.75, 232.5, 232.5, 13.5);
+            roundedRect(cr, 0.75, 0.75, W - 1.5, H - 1.5, 13.5);
             setColor(cr, kind == 1 ? rgb(255, 255, 255, 0.35) : rgb(255, 255, 255, 0.10));
             cairo_set_line_width(cr, 1.5);
             cairo_stroke(cr);
