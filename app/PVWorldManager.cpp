@@ -222,7 +222,6 @@ void PVWorldManager::buildAdjustmentCatalog() {
         int n = mod->variables.numThings < mod->previewVariables.numThings ? mod->variables.numThings
                                                                           : mod->previewVariables.numThings;
         for (int v = 0; v < n; v++) mod->variables.theArray[v]->assign(*mod->previewVariables.theArray[v]);
-        mod->variablesChanged();
         mod->storeVariables();
     }
 
