@@ -1,4 +1,4 @@
-// Italiano, 1983 and 1974 against their recipes written out independently: every chain of every
+// Italiano, 1983, 1974, 1962 and 1958 against their recipes written out independently: every chain of every
 // version is rebuilt here from the adjustments with the recipe's own constants, in the recipe's
 // order, and must give the look's picture. A slip in a constant, a phase, the order of two steps
 // or the version a step runs with shows up here even where a step changes the picture little.
@@ -19,6 +19,7 @@
 #include "adjustments/SplitToneCorrection.h"
 #include "adjustments/VignetteDiscolorLightLeak.h"
 #include "engine/ColorSpace.h"
+#include "styles/Look1962_1958.h"
 #include "styles/Look1974.h"
 #include "styles/Look1983.h"
 #include "styles/ItalianoDariz.h"
@@ -206,6 +207,68 @@ void look1974(int version, FlexImage<float>* im, const TileContext* ctx, float A
     run(ImageModSaturation(1, static_cast<float>(0.6699999868869781 + 0.16999999f * k)), im, ctx);
 }
 
+// ---------------------------------------------------------------------------------------------
+// 1962 and 1958
+
+void look1962(int version, FlexImage<float>* im, const TileContext* ctx, float A, float V) {
+    if (version == 4) {
+        const float x = static_cast<float>(static_cast<double>(V) - 333.33);
+        const float k = term(0.7750000059604645, 0.225f, 0.044673449142009804, x);
+        const float c = term(21.0f, 5.0f, 0.033740705144660564, x);
+        ImageModColorcross cross(A, x);
+        applyColorcross(cross.variables, im);
+        run(ImageModSaturation(1, 1.0f - A), im, ctx);
+        const float blur = static_cast<float>(static_cast<double>(A) *
+                                              (static_cast<double>(k) * (static_cast<double>(c) * 1.2)));
+        run(ImageModBlur(blur, 100.0f), im, ctx);
+        run(ImageModNoise(A * (k * 45.0f), c, 0.0f), im, ctx);
+        run(ImageModContrast(1.0f + A * (term(1.5f, 0.049999952f, 0.06000441866188033, x) - 1.0f), 84.0f), im, ctx);
+        return;
+    }
+    const float y = static_cast<float>(static_cast<double>(V) + 503.32);
+    if (version == 2 || version == 3) {
+        ImageModMono mono(A, y);
+        mono.version = 2;
+        applyMono(mono, im);
+        run(ImageModContrast(1.0f + A * (term(1.725f, 0.125f, 0.033740705144660564, y, 0.537f) - 1.0f), 90.0f), im,
+            ctx);
+        Curve tone = curve("0.000000 0.082609 0.278261 0.156522 0.500000 0.493478 1.000000 1.000000");
+        tone.points.theArray[0].y = term(0.08326099999248981, 0.073261f, 0.08105308810215503, y, 1.29f);
+        tone.update();
+        run(ImageModRGBCombinedCurve(tone, A), im, ctx);
+        const float s = term(16.0f, 8.0f, 0.044673449142009804, y, 0.711f);
+        ImageModNoise grain(A * term(57.5f, 20.5f, 0.058810613842467635, y, 0.468f), s, 200.0f * s);
+        grain.version = version == 3 ? 4 : 2;
+        grain.apply(im, ctx);
+        return;
+    }
+    run(ImageModContrast(1.0f + A * (term(1.6850000023841858, 0.185f, 0.13194688551788755, y, 1.2f) - 1.0f),
+                         term(75.0f, 35.0f, 0.10681415326605624, y, 2.2f)),
+        im, ctx);
+    run(ImageModSaturation(1, 1.0f - A), im, ctx);
+    run(ImageModLuminanceCurve(curve("0.000000 0.081633 1.000000 1.000000"), A), im, ctx);
+    ImageModNoise grain(A * term(22.0f, 8.0f, 0.19477873861788755, y, 2.8f), 13.0f, 0.0f);
+    grain.version = 1;
+    grain.apply(im, ctx);
+}
+
+void look1958(int version, FlexImage<float>* im, const TileContext* ctx, float A, float V) {
+    const float x = static_cast<float>(2.0 * static_cast<double>(V) + 607.92);
+    Curve luma = curve("0.000000 0.152174 0.143478 0.241304 0.208696 0.465217 1.000000 0.756522 1.000000 1.000000");
+    luma.points.theArray[1].y = luma.points.theArray[1].y + term(0.060000002f, 0.15f, 0.033740705144660564, x);
+    luma.update();
+    run(ImageModLuminanceCurve(luma, A), im, ctx);
+    run(ImageModColorizeCurve(curve("0.000000 0.556522 0.360870 0.621739 0.680435 0.389130 1.000000 0.347826"),
+                              hueMoved(rgba(255.0f, 0.0f, 204.0f), term(0.0, 20.0f, 0.06000441866188033, x)), 0, A),
+        im, ctx);
+    run(ImageModLuminanceContrast(1.0f + 0.16597903f * A, term(0.0, 80.0f, 0.08105308810215503, x) + 145.337f), im,
+        ctx);
+    run(ImageModSaturation(1, 1.0f + A * (term(0.0, 0.1f, 0.07037167577160564, x) - 0.18734002f)), im, ctx);
+    if (version == 2)
+        run(ImageModBlur(A * term(20.0f, 5.0f, 0.09525309133691824, x), term(65.0f, 15.0f, 0.088027427631207, x)),
+            im, ctx);
+}
+
 struct Row {
     const char* name;
     std::function<ImageMod*(int)> make;
@@ -215,11 +278,13 @@ struct Row {
 
 }  // namespace
 
-TEST(LookChains, EveryChainOfItaliano1983And1974FollowsItsRecipe) {
+TEST(LookChains, EveryChainOfTheComplexLooksFollowsItsRecipe) {
     const std::vector<Row> rows = {
         {"Italiano", [](int v) { return new ImageModItaliano(v); }, {2, 1, 3}, italiano},
         {"1983", [](int v) { return new ImageMod1983(v); }, {3, 2, 1, 4}, look1983},
         {"1974", [](int v) { return new ImageMod1974(v); }, {3, 2, 1, 4}, look1974},
+        {"1962", [](int v) { return new ImageMod1962(v); }, {4, 3, 2, 1, 5}, look1962},
+        {"1958", [](int v) { return new ImageMod1958(v); }, {2, 1, 3}, look1958},
     };
     // A picture with every tone, primaries and greys; a tile of a larger picture so that the
     // position-dependent steps (grain, vignette, blur radius) see a context.
