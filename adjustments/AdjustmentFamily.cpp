@@ -245,7 +245,8 @@ VV_AVX2 int channelCurvesWide(float* pixels, int count, const Curve* const own[3
 }
 
 // The bases of the contrast curve: (255 - v) / (255 - center) above the center, v / center
-// (1 for a Center of 0) otherwise.
+// (1 for a Center of 0) otherwise. Negative bases (samples above 255 or below 0) are left as
+// they are: raiseInDomainBases takes them to the domain's edge.
 VV_AVX2 inline __m256 contrastBaseLanes(__m256 v, __m256 center, bool centerZero) {
     const __m256 top = _mm256_set1_ps(255.0f);
     const __m256 above = _mm256_cmp_ps(v, center, _CMP_GT_OQ);
@@ -361,6 +362,16 @@ VV_AVX2 int saturationWide(int version, float* pixels, int count, float f) {
 
 }  // namespace
 
+void raiseInDomainBases(float* bases, float exponent, int n) {
+    for (int i = 0; i < n; i++) bases[i] = inDomainPowerBase(bases[i]);
+    powfArray(bases, exponent, bases, n);
+}
+
+void raiseInDomainBases(float* bases, const float* exponents, int n) {
+    for (int i = 0; i < n; i++) bases[i] = inDomainPowerBase(bases[i]);
+    powfArray(bases, exponents, bases, n);
+}
+
 bool isIdentityCurve(const Curve& curve) {
     if (curve.points.numThings < 2) return true;
     if (curve.points.numThings != 2) return false;
@@ -399,11 +410,12 @@ void applyLuminanceContrastToPixel(const FlexImage<float>& image, float* pixel, 
     float luma = pixelLumaGreenFirst(channels, pixel);
     float newLuma;
     if (luma > center) {
-        newLuma = 255.0f - (255.0f - center) * powf((255.0f - luma) / (255.0f - center), p);
+        newLuma = 255.0f - (255.0f - center) *
+                               powf(inDomainPowerBase((255.0f - luma) / (255.0f - center)), p);
     } else if (center == 0.0f) {
         newLuma = 0.0f;  // a luma of 0 with Center 0 stays 0 (the limit of the formula)
     } else {
-        newLuma = center * powf(luma / center, p);
+        newLuma = center * powf(inDomainPowerBase(luma / center), p);
     }
     if (luma == 0.0f || luma == 255.0f) {
         for (int c = 0; c < channels; c++) pixel[c] = newLuma;
@@ -440,7 +452,7 @@ void applyLuminanceContrastToPixels(int channels, float* pixels, int count, floa
             luma[i] = l;
             base[i] = l > center ? (255.0f - l) / (255.0f - center) : (center == 0.0f ? 1.0f : l / center);
         }
-        powfArray(base, p, base, run);
+        raiseInDomainBases(base, p, run);
         i = VV_PIXEL_LANES(channels, luminanceContrastResultsWide, first, luma, base, run, center);
         for (; i < run; i++) {
             float* pixel = first + static_cast<std::size_t>(i) * channels;
@@ -478,7 +490,7 @@ void applyContrastToSamples(float* s, int n, float p, float c) {
             const float v = r[i];
             base[i] = v > c ? (255.0f - v) / (255.0f - c) : (c == 0.0f ? 1.0f : v / c);
         }
-        powfArray(base, p, base, run);
+        raiseInDomainBases(base, p, run);
         i = wide ? contrastResultsWide(r, base, run, c) : 0;
         for (; i < run; i++) {
             const float v = r[i];

@@ -57,6 +57,19 @@ inline float clampSample(float x) {
     return x;
 }
 
+// Samples flow between steps outside 0..255 (a blend keeps the old sample in its (1 - amount)
+// part, so white may leave a step as 255.00002). A kernel whose formula is undefined for such a
+// sample - a power of a negative base - gives its value at the nearest sample of its domain: the
+// base of every power curve is 0 exactly at that edge (at 255 for the curves that count from
+// the top, at 0 for the others), so a base below 0 is taken as 0 and a highlight stays a
+// highlight, a shadow a shadow. Bases in the domain (0 and above, -0 included) keep their bits.
+inline float inDomainPowerBase(float base) { return base < 0.0f ? 0.0f : base; }
+
+// bases[i] := powf(inDomainPowerBase(bases[i]), exponent) for i < n.
+void raiseInDomainBases(float* bases, float exponent, int n);
+// The same with an exponent per base.
+void raiseInDomainBases(float* bases, const float* exponents, int n);
+
 // The number of pixels of an image (0 without a buffer).
 inline int pixelCount(const FlexImage<float>& image) {
     if (image.data == nullptr || image.width < 1 || image.height < 1 || image.channels < 1)

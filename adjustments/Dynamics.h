@@ -6,7 +6,8 @@
 #include "adjustments/BlurSharpen.h"
 
 // Variables: "Amount" (0..100), "Radius" (0..100), "Method" ("Overlay", "Luminance"). Owns the
-// Blur that gives the local level; it follows "Radius" only when variablesChanged runs.
+// Blur that gives the local level; it follows "Radius" only when variablesChanged runs, which the
+// application never calls: every copy of a document blurs its level with the radius 50.
 class ImageModDynamics : public ImageMod {
 public:
     ImageModBlur blur;

@@ -2,12 +2,12 @@
 
 #include <cmath>
 
-#include "engine/PowerLanes.h"
 
 namespace {
 
 // s[i] = 255 p or, mirrored, 255 - 255 p, with p = powf(base(s[i]), e): the bases of a run of
-// samples first, then their powers together.
+// samples first, then their powers together. A sample beyond the end a curve holds (below 0 for
+// the curves from the bottom, above 255 for those from the top) gives the curve's value there.
 template <class Base>
 void powerPass(float* s, int n, float e, bool mirrored, Base base) {
     constexpr int kRun = 256;
@@ -16,7 +16,7 @@ void powerPass(float* s, int n, float e, bool mirrored, Base base) {
         const int run = n - start < kRun ? n - start : kRun;
         float* r = s + start;
         for (int i = 0; i < run; i++) p[i] = base(r[i]);
-        powfArray(p, e, p, run);
+        raiseInDomainBases(p, e, run);
         if (mirrored)
             for (int i = 0; i < run; i++) r[i] = 255.0f - 255.0f * p[i];
         else

@@ -3,9 +3,14 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <mutex>
+#include <string>
 #include <strings.h>
+#include <vector>
 
 #include "engine/ImageLoaderSaver.h"
 #include "engine/Resample.h"
@@ -15,7 +20,38 @@ namespace {
 
 const char* const kOverlayDescription = "Add a watermark or other overlay to your image.";
 
+std::mutex foldersLock;
+std::vector<std::string> allowedFolders;  // resolved, each ending in "/"
+
+// The path with every link and "." or ".." resolved; "" when it does not exist.
+std::string resolvedPath(const char* path) {
+    char resolved[PATH_MAX];
+    if (realpath(path, resolved) == nullptr) return std::string();
+    return resolved;
+}
+
+bool insideAllowedFolder(const char* path) {
+    const std::string resolved = resolvedPath(path);
+    if (resolved.empty()) return false;
+    std::lock_guard<std::mutex> hold(foldersLock);
+    for (const std::string& folder : allowedFolders)
+        if (resolved.size() > folder.size() && resolved.compare(0, folder.size(), folder) == 0) return true;
+    return false;
+}
+
 }  // namespace
+
+void setWatermarkFolders(const GrowArray<GrowString>& folders) {
+    std::vector<std::string> resolved;
+    for (int i = 0; i < folders.numThings; i++) {
+        std::string folder = resolvedPath(folders.theArray[i].c_str());
+        if (folder.empty()) continue;  // a folder that does not exist holds no file yet
+        if (folder.back() != '/') folder += '/';
+        resolved.push_back(folder);
+    }
+    std::lock_guard<std::mutex> hold(foldersLock);
+    allowedFolders = resolved;
+}
 
 bool isAllowedOverlayFile(const ImageModVariable& fileVariable, const char* path) {
     if (path == nullptr || path[0] == '\0') return false;
@@ -28,8 +64,8 @@ bool isAllowedOverlayFile(const ImageModVariable& fileVariable, const char* path
         if (strcasecmp(dot + 1, fileVariable.options.theArray[i].c_str()) == 0) listed = true;
     if (!listed) return false;
     struct stat info;
-    if (stat(path, &info) != 0) return false;
-    return S_ISREG(info.st_mode);
+    if (stat(path, &info) != 0 || !S_ISREG(info.st_mode)) return false;
+    return insideAllowedFolder(path);
 }
 
 ImageModImageOverlay::ImageModImageOverlay() : ImageMod("Watermark", "") {
@@ -95,6 +131,9 @@ void ImageModImageOverlay::apply(FlexImage<float>* image, const TileContext* con
         }
     }
     if (overlayImage == nullptr) {
+        // A file that could not be read for this picture size was reported once; the other tiles
+        // of the render, and later renders of the same size, do not read it again.
+        if (failedPath.length() > 0 && failedPath.equals(P) && failedWidth == W && failedHeight == H) return;
         FlexImage<unsigned char>* loaded = new FlexImage<unsigned char>(10, 10, 4);
         // Only a regular file with one of the listed extensions is read.
         bool r = isAllowedOverlayFile(fileVariable, P.c_str()) && loadImageFile(*loaded, P.c_str());
@@ -103,6 +142,7 @@ void ImageModImageOverlay::apply(FlexImage<float>* image, const TileContext* con
         fflush(stdout);
         if (r && loaded->data != nullptr && loaded->width > 0 && loaded->height > 0) {
             overlayPath = P;
+            failedPath = GrowString();
             if (s > 0.0f) {
                 const float E = static_cast<float>(loaded->width) / static_cast<float>(loaded->height);
                 int nw, nh;
@@ -124,6 +164,9 @@ void ImageModImageOverlay::apply(FlexImage<float>* image, const TileContext* con
             }
         } else {
             delete loaded;
+            failedPath = P;
+            failedWidth = W;
+            failedHeight = H;
         }
     }
     if (overlayImage == nullptr) return;

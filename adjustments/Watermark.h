@@ -11,6 +11,9 @@ class ImageModImageOverlay : public ImageMod {
 public:
     FlexImage<unsigned char>* overlayImage = nullptr;  // the loaded, scaled overlay (owned)
     GrowString overlayPath;                            // the path it was loaded from
+    // The path that could not be read, and the picture size it was tried for.
+    GrowString failedPath;
+    int failedWidth = 0, failedHeight = 0;
 
     ImageModImageOverlay();
     ~ImageModImageOverlay() override;
@@ -19,5 +22,12 @@ public:
 };
 
 // True when the path names a regular file whose extension (after the last dot of the file name,
-// compared without regard to case) is one of the file variable's options.
+// compared without regard to case) is one of the file variable's options, and which lies, with
+// every link resolved, inside one of the watermark folders. Any other file is treated as
+// unreadable: a downloaded style cannot stamp an arbitrary picture of the machine onto a photo.
 bool isAllowedOverlayFile(const ImageModVariable& fileVariable, const char* path);
+
+// The folders whose files a watermark may read: the application sets its documents folder (the
+// styles folder lies inside it) and its resource folder at start. While none is set, no file is.
+// Safe to call while renders run.
+void setWatermarkFolders(const GrowArray<GrowString>& folders);

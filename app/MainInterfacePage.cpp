@@ -332,8 +332,9 @@ void MainInterfacePage::updateControls() {
         sliderTitleBox->active = true;
         sliderTitleText->active = true;
         if (ImageModVariable* amount = amountOf(world->sliderTarget)) {
+            // Only the value changes: variablesChanged would make a Dynamics part follow its
+            // Radius in this preview alone, unlike every other copy of the document.
             amount->value = clampToLimits(*amount, amount->sliderMin + slider->value * (amount->sliderMax - amount->sliderMin));
-            world->sliderTarget->variablesChanged();
         }
         renderPreview();
         tinyBackground->active = true;

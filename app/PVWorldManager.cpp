@@ -11,6 +11,7 @@
 #include "app/FilterPreviewPage.h"
 #include "app/MainInterfacePage.h"
 #include "app/MainMenuPage.h"
+#include "adjustments/Watermark.h"
 #include "app/catalogue/ModCatalogue.h"
 #include "engine/ImageLoaderSaver.h"
 #include "engine/ImageModderMulti.h"
@@ -114,6 +115,16 @@ PVWorldManager::PVWorldManager(int width, int height, float scale) : WorldManage
     GrowString documents;
     documentsDirectory(documents);
     createDirectoryForPath(documents);
+    {
+        // Watermark files are read from the documents folder (the styles folder lies in it) and
+        // the resources only.
+        GrowArray<GrowString> watermarkFolders;
+        watermarkFolders.push(documents);
+        GrowString resources;
+        bundleResourceDirectory(resources);
+        watermarkFolders.push(resources);
+        setWatermarkFolders(watermarkFolders);
+    }
 
     // The program-wide loader is made once and never deleted.
     if (globalImageLoader == nullptr) globalImageLoader = new MultiImageLoaderSaver;
@@ -317,7 +328,6 @@ void PVWorldManager::buildAdjustmentCatalog() {
         int n = mod->variables.numThings < mod->previewVariables.numThings ? mod->variables.numThings
                                                                           : mod->previewVariables.numThings;
         for (int v = 0; v < n; v++) mod->variables.theArray[v]->assign(*mod->previewVariables.theArray[v]);
-        mod->variablesChanged();
         mod->storeVariables();
     }
 

@@ -19,10 +19,11 @@ function(vv_library name)
   endif()
 endfunction()
 
-# vv_test_dir(NAME DIR DEPS target...)
+# vv_test_dir(NAME DIR DEPS target... [CONCURRENCY gtest-filter])
 # One GoogleTest executable of every .cpp in tests/DIR (and its subfolders), registered with CTest.
+# The tests the filter selects carry the CTest label "concurrency" (the thread-sanitizer run).
 function(vv_test_dir name dir)
-  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "CONCURRENCY" "DEPS" ${ARGN})
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/${dir}/*.cpp)
   if(NOT srcs)
     return()
@@ -32,5 +33,12 @@ function(vv_test_dir name dir)
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests)
   target_compile_definitions(${name} PRIVATE
     VV_SOURCE_DIR="${CMAKE_SOURCE_DIR}" VV_BINARY_DIR="${CMAKE_BINARY_DIR}")
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 600)
+  if(ARG_CONCURRENCY)
+    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 TEST_FILTER "-${ARG_CONCURRENCY}"
+      PROPERTIES TIMEOUT 600)
+    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 TEST_FILTER "${ARG_CONCURRENCY}"
+      PROPERTIES TIMEOUT 600 LABELS concurrency)
+  else()
+    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 600)
+  endif()
 endfunction()

@@ -153,11 +153,12 @@ FlexImage<unsigned char>& fitImageInto(FlexImage<unsigned char>& destination,
     float sx = static_cast<float>(ws) / static_cast<float>(wd);
     float sy = static_cast<float>(hs) / static_cast<float>(hd);
     float s = sx > sy ? sx : sy;
-    // Margins in source pixels: the products with 0.5 in double.
+    // Margins in source pixels: the products with s and 0.5 in double, for both margins (a
+    // product rounded to float would put the letterbox of some shapes one source row off).
     float innerW = static_cast<float>(wd) - static_cast<float>(ws) / s;
     float innerH = static_cast<float>(hd) - static_cast<float>(hs) / s;
     int mx = static_cast<int>(static_cast<double>(s) * 0.5 * static_cast<double>(innerW));
-    int my = static_cast<int>(static_cast<double>(innerH * s) * 0.5);
+    int my = static_cast<int>(static_cast<double>(innerH) * static_cast<double>(s) * 0.5);
     int dc = destination.channels;
     int sc = source.channels;
     int n = dc < sc ? dc : sc;

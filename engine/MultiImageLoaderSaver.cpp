@@ -692,7 +692,15 @@ inline unsigned char unpremultiply(unsigned char component, unsigned char alpha)
     return v >= 255.0f ? 255 : static_cast<unsigned char>(v);
 }
 
-enum class AlphaMode { None, Straight, Premultiplied };
+// OverBlack: straight alpha into an image without an alpha channel. The picture is drawn over
+// black, as a premultiplied bitmap holds it (each colour component times alpha / 255, rounded),
+// so a transparent area is dark and not the colour that happened to be stored under it.
+enum class AlphaMode { None, Straight, Premultiplied, OverBlack };
+
+inline unsigned char overBlack(unsigned char component, unsigned char alpha)
+{
+    return static_cast<unsigned char>((unsigned(component) * alpha + 127) / 255);
+}
 
 // A decoded picture's description and pixels, whichever holder keeps them.
 struct BitmapView {
@@ -771,6 +779,11 @@ void copyPixels(const BitmapView& b, std::size_t bytesPerPixel, const PixelMappi
                         d[0] = r;
                         d[1] = g;
                         d[2] = bl;
+                    } else if constexpr (Mode == AlphaMode::OverBlack) {
+                        const unsigned char a = component<Sixteen>(p, 3);
+                        d[0] = overBlack(r, a);
+                        d[1] = overBlack(g, a);
+                        d[2] = overBlack(bl, a);
                     } else {
                         const unsigned char a = component<Sixteen>(p, 3);
                         d[3] = a;
@@ -981,7 +994,8 @@ bool writeBitmap(const BitmapView& bitmap, int orientation, FlexImage<unsigned c
     }
 
     const bool writeAlpha = channels > 3 && bitmap.alpha != DecodedAlpha::None;
-    const AlphaMode mode = !writeAlpha ? AlphaMode::None
+    const AlphaMode mode = !writeAlpha ? (bitmap.alpha == DecodedAlpha::StraightLast ? AlphaMode::OverBlack
+                                                                                    : AlphaMode::None)
                            : bitmap.alpha == DecodedAlpha::PremultipliedLast ? AlphaMode::Premultiplied
                                                                              : AlphaMode::Straight;
 
@@ -1004,12 +1018,16 @@ bool writeBitmap(const BitmapView& bitmap, int orientation, FlexImage<unsigned c
         copyPixels<false, AlphaMode::None>(bitmap, bytesPerPixel, map, image.data);
     else if (!sixteen && mode == AlphaMode::Straight)
         copyPixels<false, AlphaMode::Straight>(bitmap, bytesPerPixel, map, image.data);
+    else if (!sixteen && mode == AlphaMode::OverBlack)
+        copyPixels<false, AlphaMode::OverBlack>(bitmap, bytesPerPixel, map, image.data);
     else if (!sixteen)
         copyPixels<false, AlphaMode::Premultiplied>(bitmap, bytesPerPixel, map, image.data);
     else if (mode == AlphaMode::None)
         copyPixels<true, AlphaMode::None>(bitmap, bytesPerPixel, map, image.data);
     else if (mode == AlphaMode::Straight)
         copyPixels<true, AlphaMode::Straight>(bitmap, bytesPerPixel, map, image.data);
+    else if (mode == AlphaMode::OverBlack)
+        copyPixels<true, AlphaMode::OverBlack>(bitmap, bytesPerPixel, map, image.data);
     else
         copyPixels<true, AlphaMode::Premultiplied>(bitmap, bytesPerPixel, map, image.data);
     return true;

@@ -166,8 +166,10 @@ void sampleRows(const FlexImage<unsigned char>& source, FlexImage<unsigned char>
 }
 
 // The rows first .. last - 1 of a source of the output's size, copied channel by channel (at most
-// four, as the sampler does).
-void copyRows(const FlexImage<unsigned char>& source, FlexImage<unsigned char>& output, int first, int last) {
+// four, as the sampler does). alphaUnset: a 3-channel source copied into a new 4-channel output
+// writes its opaque alpha too; a given output keeps its own alpha.
+void copyRows(const FlexImage<unsigned char>& source, FlexImage<unsigned char>& output, int first, int last,
+              bool alphaUnset) {
     const int oc = output.channels, sc = source.channels;
     int n = oc < sc ? oc : sc;
     if (n > 4) n = 4;
@@ -175,7 +177,7 @@ void copyRows(const FlexImage<unsigned char>& source, FlexImage<unsigned char>& 
     const std::size_t end = static_cast<std::size_t>(last) * output.width;
     const unsigned char* in = source.data;
     unsigned char* out = output.data;
-    if (n == 3 && sc == 3 && oc == 4) {
+    if (n == 3 && sc == 3 && oc == 4 && alphaUnset) {
         // The alpha samples are written here too, opaque as a new 4-channel image has them.
         rgbToRgba(in + begin * 3, out + begin * 4, end - begin, true);
         return;
@@ -203,6 +205,7 @@ struct SampleBands {
     const float* p;
     float size;
     bool identity;
+    bool alphaUnset;
     SpreadOrder order;
     static void run(void* user, int claim) {
         auto* b = static_cast<SampleBands*>(user);
@@ -210,7 +213,7 @@ struct SampleBands {
         int first = band * kBandRows;
         int last = first + kBandRows < b->output->height ? first + kBandRows : b->output->height;
         if (b->identity)
-            copyRows(*b->source, *b->output, first, last);
+            copyRows(*b->source, *b->output, first, last, b->alphaUnset);
         else
             sampleRows<NC>(*b->source, *b->output, b->p, b->size, first, last);
     }
@@ -232,7 +235,7 @@ void sampleAllPixels(const FlexImage<unsigned char>& source, FlexImage<unsigned 
     if (alphaUnset && !(identity && source.channels == 3)) setOpaqueAlpha(output.data, pixels);
     const int count = (output.height + kBandRows - 1) / kBandRows;
     const SpreadOrder order(count, static_cast<std::size_t>(output.width) * output.channels * kBandRows);
-    SampleBands<NC> bands{&source, &output, p, size, identity, order};
+    SampleBands<NC> bands{&source, &output, p, size, identity, alphaUnset, order};
     parallelFor(count, &SampleBands<NC>::run, &bands, true);
 }
 

@@ -387,17 +387,19 @@ void readCurve(ImageModVariable& variable, const GrowString& text, const GrowStr
     // One pair more than the limit tells an over-long curve from one that just fits.
     readNumberList(text, 2 * kMaxStyleCurvePoints + 2, numbers);
     int pairs = numbers.numThings / 2;
-    if (pairs < 2 || pairs > kMaxStyleCurvePoints || !allFinite(numbers, 2 * pairs)) return;
-    GrowArray<CurvePoint> points;
-    for (int i = 0; i < pairs; i++) {
-        CurvePoint point;
-        point.x = numbers.theArray[2 * i];
-        point.y = numbers.theArray[2 * i + 1];
-        points.push(point);
+    // The points only with at least two usable pairs; the hue offset in any case.
+    if (pairs >= 2 && pairs <= kMaxStyleCurvePoints && allFinite(numbers, 2 * pairs)) {
+        GrowArray<CurvePoint> points;
+        for (int i = 0; i < pairs; i++) {
+            CurvePoint point;
+            point.x = numbers.theArray[2 * i];
+            point.y = numbers.theArray[2 * i + 1];
+            points.push(point);
+        }
+        // The points are taken as they stand, without normalising.
+        variable.curve.points = points;
+        variable.curve.update();
     }
-    // The points are taken as they stand, without normalising.
-    variable.curve.points = points;
-    variable.curve.update();
     float offset = 180.0f;
     if (hueOffset != nullptr && hueOffset->length() > 0) {
         double number;

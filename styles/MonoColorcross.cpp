@@ -140,7 +140,9 @@ void applyColorcross(const ModVariables& variables, FlexImage<float>* image) {
     const int n = std::min(image->channels, 3);
     const int channels = image->channels;
     const float amount255 = a * 255.0f;
-    const double keep = static_cast<double>(1.0f - a);
+    // (1 - A) joins the double sum as it is: formed in single precision, 1 - A would leave a
+    // white sample at 255.00002 instead of 255.
+    const double keep = 1.0 - static_cast<double>(a);
     const int count = pixelCount(*image);
     if (channels == 3 && wideVectorLanes() && fullTables(curves)) {
         colorcrossWide(curves, amount255, keep, image->data, count);

@@ -25,6 +25,7 @@
 #include <string>
 #include <vector>
 
+#include "adjustments/Watermark.h"
 #include "app/catalogue/ModCatalogue.h"
 #include "engine/ImageLoaderSaver.h"
 #include "engine/ImageModderMulti.h"
@@ -36,6 +37,7 @@
 #include "styles/borders/BorderList.h"
 #include "styles/borders/ImageModBorder.h"
 #ifdef VV_HAVE_PHOTO_LIBRARY
+#include "platform/core/PlatformFiles.h"
 #include "platform/shell/PhotoLibrary.h"
 #endif
 
@@ -268,6 +270,18 @@ int run(int argc, char** argv) {
 
     static MultiImageLoaderSaver loader;
     globalImageLoader = &loader;
+#ifdef VV_HAVE_PHOTO_LIBRARY
+    {
+        // A watermark reads the files the application would: the documents folder and the resources.
+        GrowArray<GrowString> watermarkFolders;
+        GrowString folder;
+        documentsDirectory(folder);
+        watermarkFolders.push(folder);
+        bundleResourceDirectory(folder);
+        watermarkFolders.push(folder);
+        setWatermarkFolders(watermarkFolders);
+    }
+#endif
     FlexImage<unsigned char> input;
     Clock::time_point start = Clock::now();
     const bool loaded = loadImageFile(input, inputPath) && input.data != nullptr;

@@ -51,13 +51,6 @@ bool startsWithIgnoringCase(const char* s, const char* prefix) {
     return true;
 }
 
-int hexValue(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
 void removeJob(GrowArray<DownloadJob*>& list, DownloadJob* job) {
     int kept = 0;
     for (int i = 0; i < list.numThings; i++)
@@ -209,15 +202,15 @@ bool styleDownloadFileName(const GrowString& url, GrowString& fileName, GrowStri
         if ((unsigned char)*p <= ' ' || *p == '\\') return false;
     const char* last = std::strrchr(pathStart, '/') + 1;
 
-    // The last component, percent-decoded once, with "_" shown as " ".
+    // The last component with every "%20" and every "_" shown as " "; any other "%XX" stays as
+    // it is written (a link to "a%2Bb.pvf" names the style "a%2Bb").
     GrowString name;
     for (const char* p = last; *p; p++) {
         char c = *p;
-        if (c == '%' && hexValue(p[1]) >= 0 && hexValue(p[2]) >= 0) {
-            c = (char)(hexValue(p[1]) * 16 + hexValue(p[2]));
+        if (c == '%' && p[1] == '2' && p[2] == '0') {
+            c = ' ';
             p += 2;
         }
-        if (c == '\0') return false;
         if (c == '_') c = ' ';
         name.appendChar(c);
     }

@@ -43,11 +43,12 @@ TEST(ContrastLanes, ContrastMatchesThePowerCurvePerSample) {
                         for (int i = 0; i < pixels * channels; i++) {
                             const float v = s[i];
                             if (v > center)
-                                s[i] = 255.0f - (255.0f - center) * powf((255.0f - v) / (255.0f - center), p);
+                                s[i] = 255.0f - (255.0f - center) *
+                                                    powf(inDomainPowerBase((255.0f - v) / (255.0f - center)), p);
                             else if (center == 0.0f)
                                 s[i] = 0.0f;
                             else
-                                s[i] = center * powf(v / center, p);
+                                s[i] = center * powf(inDomainPowerBase(v / center), p);
                         }
                     });
             }

@@ -318,6 +318,50 @@ TEST(ShadowsHighlights, FirstGenerationMovesAPointOfTheLumaCurve) {
     }
 }
 
+TEST(ShadowsHighlights, FirstGenerationCurveHasTheFourControlPoints) {
+    // Each Amount moves one point of (0, 0), (0.25, 0.25), (0.5, 0.5), (0.75, 0.75), (1, 1) by
+    // 0.25 |a - 1|: the Shadows point down (a < 1) or left (a > 1), the Highlights point right
+    // (a < 1) or up (a > 1). The mod gives exactly the luma curve through those four points.
+    struct Row {
+        bool highlights;
+        float amount;
+        float points[8];
+    };
+    const Row rows[] = {
+        {false, 0.0f, {0, 0, 0.25f, 0.0f, 0.5f, 0.5f, 1, 1}},
+        {false, 0.5f, {0, 0, 0.25f, 0.125f, 0.5f, 0.5f, 1, 1}},
+        {false, 1.5f, {0, 0, 0.125f, 0.25f, 0.5f, 0.5f, 1, 1}},
+        {false, 2.0f, {0, 0, 0.0f, 0.25f, 0.5f, 0.5f, 1, 1}},
+        {true, 0.0f, {0, 0, 0.5f, 0.5f, 1.0f, 0.75f, 1, 1}},
+        {true, 0.5f, {0, 0, 0.5f, 0.5f, 0.875f, 0.75f, 1, 1}},
+        {true, 1.5f, {0, 0, 0.5f, 0.5f, 0.75f, 0.875f, 1, 1}},
+        {true, 2.0f, {0, 0, 0.5f, 0.5f, 0.75f, 1.0f, 1, 1}},
+    };
+    std::vector<float> samples;
+    for (int v = 0; v <= 255; v += 5) samples.insert(samples.end(), {float(v), float(v), float(v)});
+    samples.insert(samples.end(), {200, 30, 90, 10, 250, 60, 63.75f, 63.75f, 63.75f, 191.25f, 191.25f, 191.25f});
+    for (const Row& row : rows) {
+        SCOPED_TRACE(std::string(row.highlights ? "Highlights " : "Shadows ") + std::to_string(row.amount));
+        ImageModShadows shadows(row.amount);
+        ImageModHighlights highlights;
+        highlights.variables.theArray[0]->value = row.amount;
+        ImageMod& mod = row.highlights ? static_cast<ImageMod&>(highlights) : shadows;
+        mod.version = 1;
+        GrowArray<CurvePoint> points;
+        for (int k = 0; k < 4; k++) {
+            CurvePoint p;
+            p.x = row.points[2 * k];
+            p.y = row.points[2 * k + 1];
+            points.push(p);
+        }
+        Curve curve;
+        curve.setPoints(points);
+        std::vector<float> expected = samples;
+        for (size_t i = 0; i < expected.size(); i += 3) applyLuminanceCurveToPixel(3, &expected[i], curve, 1.0f);
+        EXPECT_EQ(applyToSamples(mod, samples), expected);
+    }
+}
+
 // ---------------------------------------------------------------------------------------------
 // Tone curve.
 

@@ -89,32 +89,37 @@ TEST(Dynamics, OverlayWithKnownLevels) {
             EXPECT_NEAR(tile.data[c], expect, 1e-3f);
         }
     }
-    // The Part's numbers: Lb 255 (a white surround) and Lb 0 (a black surround).
-    auto overlay = [](float a, float Lb, float v) {
-        const float B = 127.5f - a * (Lb - 127.5f);
-        return v < 127.5f ? (v + v) * B * kInv255
-                          : 255.0f + (127.5f + a * (Lb - 127.5f)) * ((v - 255.0f) * 2.0f) * kInv255;
-    };
-    EXPECT_NEAR(overlay(1.0f, 255.0f, 100.0f), 0.0f, 1e-4f);
-    EXPECT_NEAR(overlay(1.0f, 255.0f, 200.0f), 145.0f, 1e-3f);
-    EXPECT_NEAR(overlay(1.0f, 0.0f, 100.0f), 200.0f, 1e-3f);
-    EXPECT_NEAR(overlay(1.0f, 0.0f, 200.0f), 255.0f, 1e-3f);
 }
 
 TEST(Dynamics, OverlayInAWhiteAndABlackSurround) {
-    // A probe pixel in a large uniform surround: with the default member blur (Amount 50) on a
-    // 41 x 41 tile (R = ceil(0.25 x 41 x 0.03) = 1) the probe's level is mostly the surround's.
-    // With the surround white and the probe 200 grey: B is small and 200 falls toward 2v - 255.
+    // A probe pixel in a uniform surround, on the class itself. The tile lies inside a 3000 x 2000
+    // picture, so the member blur (Amount 50) reaches 23 pixels and the probe's own share of its
+    // local level is small: the level is the surround's within about 0.2. At Amount 100 a white
+    // surround turns 100 into 0 and 200 into 145 (2v - 255), a black one 100 into 200 (2v) and
+    // 200 into 255.
+    struct Row {
+        float surround, probe, expected;
+    };
+    const Row rows[] = {{255, 100, 0}, {255, 200, 145}, {0, 100, 200}, {0, 200, 255}};
     ImageModDynamics dynamics;
     dynamics.variables.theArray[0]->value = 100.0f;
-    FlexImage<float> white;
-    uniformTile(white, 41, 41, 255, 255, 255);
-    FlexImage<float> black;
-    uniformTile(black, 41, 41, 0, 0, 0);
-    dynamics.apply(&white, nullptr);
-    dynamics.apply(&black, nullptr);
-    EXPECT_NEAR(white.data[0], 255.0f, 1e-3f);
-    EXPECT_NEAR(black.data[0], 0.0f, 1e-3f);
+    ASSERT_EQ(dynamics.getTileMargin(3000, 2000, 1.0f), 23);
+    TileContext context;
+    context.pictureWidth = 3000;
+    context.pictureHeight = 2000;
+    context.tileX = 1400;
+    context.tileY = 900;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(std::to_string(row.probe) + " in " + std::to_string(row.surround));
+        FlexImage<float> tile;
+        uniformTile(tile, 61, 61, row.surround, row.surround, row.surround);
+        float* probe = tile.data + (30 * 61 + 30) * 3;
+        probe[0] = probe[1] = probe[2] = row.probe;
+        dynamics.apply(&tile, &context);
+        for (int c = 0; c < 3; c++) EXPECT_NEAR(probe[c], row.expected, 0.5f);
+        // The surround far from the probe keeps its value.
+        EXPECT_NEAR(tile.data[0], row.surround, 1e-3f);
+    }
 }
 
 TEST(Dynamics, LuminanceMethod) {

@@ -28,8 +28,10 @@ protected:
         globalImageLoader = &loader;
         folder = std::string(VV_BINARY_DIR) + "/watermark_test_" + std::to_string(getpid());
         mkdir(folder.c_str(), 0755);
+        allowOnly({folder});
     }
     void TearDown() override {
+        allowOnly({});
         globalImageLoader = previous;
         for (const std::string& f : files) unlink(f.c_str());
         rmdir((folder + "/folder.png").c_str());
@@ -52,6 +54,12 @@ protected:
         EXPECT_TRUE(savePngFile(logo, path.c_str()));
         files.push_back(path);
         return path;
+    }
+
+    static void allowOnly(std::initializer_list<std::string> folders) {
+        GrowArray<GrowString> list;
+        for (const std::string& f : folders) list.push(GrowString(f.c_str()));
+        setWatermarkFolders(list);
     }
 
     ImageLoaderSaver* previous = nullptr;
@@ -267,5 +275,82 @@ TEST_F(WatermarkTest, TiledRendersGiveTheWholePicture) {
             }
         }
     }
+    setTilePoolThreads(0);
+}
+
+TEST_F(WatermarkTest, OnlyFilesInsideTheWatermarkFoldersAreRead) {
+    const std::string inside = writeLogo("inside.png", 20, 20);
+    // The same picture outside the folder, reached directly, through a link inside the folder and
+    // through "..".
+    const std::string outsideFolder = folder + "_outside";
+    mkdir(outsideFolder.c_str(), 0755);
+    const std::string outside = outsideFolder + "/outside.png";
+    ASSERT_EQ(link(inside.c_str(), outside.c_str()), 0);
+    const std::string linked = folder + "/linked.png";
+    ASSERT_EQ(symlink(outside.c_str(), linked.c_str()), 0);
+    files.push_back(linked);
+    const std::string climbing = folder + "/../" + outsideFolder.substr(outsideFolder.rfind('/') + 1) + "/outside.png";
+    const struct {
+        std::string path;
+        bool draws;
+    } rows[] = {{inside, true}, {outside, false}, {linked, false}, {climbing, false}, {folder + "/./inside.png", true}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.path);
+        ImageModImageOverlay mod;
+        setPath(mod, row.path);
+        FlexImage<float> picture, before;
+        fillTestTile(picture, 80, 60);
+        copyImage(before, picture, true);
+        testing::internal::CaptureStdout();
+        mod.apply(&picture, nullptr);
+        const std::string out = testing::internal::GetCapturedStdout();
+        EXPECT_NE(out.find(row.draws ? "worked 1" : "worked 0"), std::string::npos);
+        EXPECT_EQ(!sameSamples(picture, before), row.draws);
+        EXPECT_STREQ(mod.variables.theArray[0]->path.c_str(), row.path.c_str());  // the document keeps its text
+    }
+    // No folder set: nothing is read.
+    allowOnly({});
+    ImageModImageOverlay mod;
+    setPath(mod, inside);
+    FlexImage<float> picture;
+    fillTestTile(picture, 80, 60);
+    testing::internal::CaptureStdout();
+    mod.apply(&picture, nullptr);
+    EXPECT_NE(testing::internal::GetCapturedStdout().find("worked 0"), std::string::npos);
+    EXPECT_EQ(mod.overlayImage, nullptr);
+    unlink(outside.c_str());
+    rmdir(outsideFolder.c_str());
+}
+
+TEST_F(WatermarkTest, AMissingFileIsReportedOncePerRenderNotPerTile) {
+    setTilePoolThreads(4);
+    ImageModImageOverlay mod;
+    setPath(mod, folder + "/missing.png");
+    GrowArray<ImageMod*> list;
+    list.push(&mod);
+    auto render = [&](int w, int h) {
+        FlexImage<unsigned char> picture(w, h, 3);
+        ImageModderMulti renderer(false, false, 64, 0.5f);
+        testing::internal::CaptureStdout();
+        renderer.render(list, &picture, 0, 0);
+        return testing::internal::GetCapturedStdout();
+    };
+    auto lines = [](const std::string& out) {
+        int n = 0;
+        for (size_t at = out.find("making new overlay image"); at != std::string::npos;
+             at = out.find("making new overlay image", at + 1))
+            n++;
+        return n;
+    };
+    EXPECT_EQ(lines(render(640, 480)), 1);  // 80 tiles, one report
+    EXPECT_EQ(lines(render(641, 480)), 1);  // another picture size is tried once again
+    // Once the file is there, the next picture of another size draws it.
+    writeLogo("missing.png", 30, 30);
+    FlexImage<float> picture;
+    flatPicture(picture, 300, 200);
+    testing::internal::CaptureStdout();
+    mod.apply(&picture, nullptr);
+    EXPECT_NE(testing::internal::GetCapturedStdout().find("worked 1"), std::string::npos);
+    EXPECT_NE(mod.overlayImage, nullptr);
     setTilePoolThreads(0);
 }

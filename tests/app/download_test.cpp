@@ -188,9 +188,6 @@ TEST_F(DownloadTest, FailuresNeverWriteOrReplaceAStyle) {
         {server.url("/ok/X.pvf#top"), false, false},
         {server.url("/ok/.."), false, false},
         {server.url("/ok/%2E%2E"), false, false},
-        {server.url("/ok/a%2FX.pvf"), false, false},
-        {server.url("/ok/a%5CX.pvf"), false, false},
-        {server.url("/ok/X%0A.pvf"), false, false},
         {server.url("/ok/"), false, false},
         {server.url("/ok/.pvf"), false, false},
         {server.url("/ok/X.txt"), false, false},
@@ -216,6 +213,23 @@ TEST_F(DownloadTest, FailuresNeverWriteOrReplaceAStyle) {
     }
 }
 
+TEST_F(DownloadTest, EscapesOtherThanASpaceStayInTheStyleName) {
+    // An escaped separator or control byte is no separator or control byte: the style is kept in
+    // the style folder under the name as written, and no other file changes.
+    writeText(styleFolder + "X.pvf", exposureStyle(0.11f));
+    for (const char* name : {"a%2FX.pvf", "a%5CX.pvf", "X%0A.pvf"}) {
+        SCOPED_TRACE(name);
+        platform.clearRecords();
+        world->downloadStyle(GrowString(server.url(std::string("/ok/") + name).c_str()), false);
+        pump();
+        EXPECT_EQ(readText(styleFolder + name), exposureStyle(0.77f));
+        ASSERT_EQ(platform.dialogs.numThings, 1);
+        EXPECT_STREQ(platform.dialogs.theArray[0].title.c_str(), "Style Downloaded");
+    }
+    EXPECT_EQ(readText(styleFolder + "X.pvf"), exposureStyle(0.11f));
+    EXPECT_EQ(listNames(styleFolder), (std::vector<std::string>{"X%0A.pvf", "X.pvf", "a%2FX.pvf", "a%5CX.pvf"}));
+}
+
 TEST_F(DownloadTest, ClosingDuringADownloadWritesNothing) {
     world->downloadStyle(GrowString(server.url("/slow/Late.pvf").c_str()), false);
     EXPECT_EQ(runningStyleDownloads(), 1);
@@ -239,8 +253,19 @@ TEST(StyleDownloadName, NamesComeFromTheAddressPath) {
         {"HTTPS://example.org/x.pvf", "x.pvf", "x"},
         {"http://example.org/x.pvf/", nullptr, nullptr},
         {"http://example.org", nullptr, nullptr},
-        {"http://example.org/%22q%22.pvf", nullptr, nullptr},
-        {"http://example.org/a%00.pvf", nullptr, nullptr},
+        // Only "%20" is decoded: any other escape names the style as it is written, so no
+        // escape can bring a quote, a control byte, a separator or a leading dot into the name.
+        {"http://example.org/a%2Bb.pvf", "a%2Bb.pvf", "a%2Bb"},
+        {"http://example.org/%22q%22.pvf", "%22q%22.pvf", "%22q%22"},
+        {"http://example.org/a%00.pvf", "a%00.pvf", "a%00"},
+        {"http://example.org/a%2F..%2Fb.pvf", "a%2F..%2Fb.pvf", "a%2F..%2Fb"},
+        {"http://example.org/%2e%2e.pvf", "%2e%2e.pvf", "%2e%2e"},
+        {"http://example.org/%20%20x%2.pvf", "  x%2.pvf", "  x%2"},
+        {"http://example.org/\"q\".pvf", nullptr, nullptr},
+        {"http://example.org/a\x01.pvf", nullptr, nullptr},
+        {"http://example.org/..pvf", nullptr, nullptr},
+        {"http://example.org/.pvf", nullptr, nullptr},
+        {"http://example.org/a\\b.pvf", nullptr, nullptr},
         {"http://exa mple.org/x.pvf", nullptr, nullptr},
         {"javascript:alert(1)//x.pvf", nullptr, nullptr},
         // Control bytes never pass for the scheme's ':' and '/' (found by fuzzing).

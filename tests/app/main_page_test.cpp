@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "adjustments/Dynamics.h"
 #include "engine/ImageModVariable.h"
 #include "platform/core/UserDefaults.h"
 #include "app/FilterPreviewPage.h"
@@ -27,6 +28,14 @@ std::vector<std::pair<std::string, std::string>> threeStyles() {
 }
 
 ImageModVariable* amountOf(ImageMod* mod) { return mod->findVariable(GrowString("Amount")); }
+
+// A style of one Dynamics with a Radius other than 50.
+std::string dynamicsStyle() {
+    return "<filter version=\"3\">\n  <mod name=\"Dynamics\" version=\"1\" enabled=\"1\">\n"
+           "    <var name=\"Amount\" type=\"float\">60.000000</var>\n"
+           "    <var name=\"Radius\" type=\"float\">10.000000</var>\n"
+           "    <var name=\"Method\" type=\"choice\">Overlay</var>\n  </mod>\n</filter>\n";
+}
 
 TEST_F(MainPageTest, LayoutForThreeScreens) {
     struct Case {
@@ -374,4 +383,34 @@ TEST_F(MainPageTest, ButtonsRaiseTheirDialogsAndRequests) {
 }
 
 }  // namespace
+}  // namespace apptest
+
+namespace apptest {
+
+// Dynamics keeps "Radius" without effect: dragging its Amount slider leaves the level blur as every
+// other copy of the document has it (thumbnails, saves), so the preview renders the same document
+// the same way whatever the user touched.
+TEST_F(MainPageTest, DraggingDynamicsLeavesItsLevelBlurAsEveryCopyHasIt) {
+    openMain({{"D.pvf", dynamicsStyle()}});
+    loadPhoto();
+    ASSERT_TRUE(waitForFullPreview());
+    MainInterfacePage& p = page();
+    auto* dynamics = dynamic_cast<ImageModDynamics*>(world->sliderTarget);
+    ASSERT_NE(dynamics, nullptr);
+    ASSERT_EQ(dynamics->findVariable(GrowString("Radius"))->value, 10.0f);
+    const ImageModDynamics fresh;
+    const float kx = centreX(p.slider->knob), ky = centreY(p.slider->knob);
+    press(kx, ky);
+    for (int i = 1; i <= 3; i++) moveTo(kx - 40 * i, ky);
+    ASSERT_TRUE(p.slider->dragging);
+    release();
+    ASSERT_TRUE(waitForFullPreview());
+    EXPECT_EQ(dynamics->blur.variables.theArray[0]->value, fresh.blur.variables.theArray[0]->value);
+    EXPECT_EQ(dynamics->getTileMargin(3000, 2000, 1.0f), fresh.getTileMargin(3000, 2000, 1.0f));
+    // The catalogue's prototype, from which thumbnails and new parts are made, has the same blur.
+    for (int i = 0; i < world->adjustmentCatalog.numThings; i++)
+        if (auto* proto = dynamic_cast<ImageModDynamics*>(world->adjustmentCatalog.theArray[i]))
+            EXPECT_EQ(proto->getTileMargin(3000, 2000, 1.0f), fresh.getTileMargin(3000, 2000, 1.0f));
+}
+
 }  // namespace apptest

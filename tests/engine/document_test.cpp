@@ -344,6 +344,11 @@ TEST(StyleDocument, VariableValues) {
          [](ImageModVariable& x) { EXPECT_EQ(x.curve.hueOffset, 180.0f); }},
         {"<var name=\"Hue\" type=\"curve\" hueOffset=\"nan\">0 0 1 1</var>", kHue,
          [](ImageModVariable& x) { EXPECT_EQ(x.curve.hueOffset, 180.0f); }},
+        // Fewer than two pairs keep the points but not the hue offset.
+        {"<var name=\"Hue\" type=\"curve\" hueOffset=\"30\">0.2 0.3</var>", kHue,
+         [](ImageModVariable& x) { EXPECT_EQ(x.curve.hueOffset, 30.0f); EXPECT_EQ(x.curve.points.numThings, 2); }},
+        {"<var name=\"Hue\" type=\"curve\" hueOffset=\"-45.5\"></var>", kHue,
+         [](ImageModVariable& x) { EXPECT_EQ(x.curve.hueOffset, -45.5f); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.var);

@@ -484,6 +484,29 @@ TEST(ImageFilesLoader, TiffAlphaKindsAndDepths) {
     EXPECT_EQ(samples(reduced), (std::vector<unsigned char>{255, 1, 254, 1}));
 }
 
+TEST(ImageFilesLoader, StraightAlphaIntoThreeChannelsIsDrawnOverBlack) {
+    // A picture with straight alpha loaded without an alpha channel (a photo) shows as drawn over
+    // black, as a premultiplied bitmap holds it; with an alpha channel it keeps its samples.
+    ScratchDir dir;
+    FlexImage<unsigned char> source(4, 1, 4);
+    const unsigned char pixels[16] = {200, 100, 50, 128, 10, 20, 30, 0, 255, 255, 255, 255, 255, 1, 254, 1};
+    std::memcpy(source.data, pixels, sizeof pixels);
+    const std::string png = dir.file("straight.png");
+    ASSERT_TRUE(savePngFile(source, png.c_str()));
+    const std::string tif = dir.file("straight.tif");
+    writeTiff(tif, 8, EXTRASAMPLE_UNASSALPHA, std::vector<uint16_t>(pixels, pixels + 16));
+    for (const std::string& path : {png, tif}) {
+        SCOPED_TRACE(path);
+        FlexImage<unsigned char> photo;
+        ASSERT_TRUE(load(path, photo));
+        EXPECT_EQ(photo.channels, 3);
+        EXPECT_EQ(samples(photo), (std::vector<unsigned char>{100, 50, 25, 0, 0, 0, 255, 255, 255, 1, 0, 1}));
+        FlexImage<unsigned char> withAlpha(4, 1, 4);
+        ASSERT_TRUE(load(path, withAlpha));
+        EXPECT_EQ(samples(withAlpha), std::vector<unsigned char>(pixels, pixels + 16));
+    }
+}
+
 TEST(ImageFilesLoader, TiffOrientationIsAppliedOnce) {
     // libtiff's RGBA reader could turn the picture itself; the loader turns it exactly once.
     ScratchDir dir;

@@ -215,6 +215,34 @@ TEST(FitImageIntoTest, WideSourceLetterboxed) {
     EXPECT_EQ(dst.pixelScale, 3.0f);
 }
 
+TEST(FitImageIntoTest, TopMarginIsFormedInDouble) {
+    // s = 9 exactly; the top margin (53 - 35 / 9) x 9 x 0.5 is 220.99999 in double, 221 when the
+    // product with s is rounded to float first. Destination row i shows source row 9 i - 220.
+    const struct {
+        int ws, hs, wd, hd, margin;
+    } rows[] = {{522, 35, 58, 53, 220}, {522, 123, 58, 53, 176}, {561, 13, 51, 53, 284}};
+    for (const auto& r : rows) {
+        SCOPED_TRACE(std::to_string(r.ws) + "x" + std::to_string(r.hs) + " into " + std::to_string(r.wd) + "x" +
+                     std::to_string(r.hd));
+        FlexImage<unsigned char> src(r.ws, r.hs, 3);
+        for (int y = 0; y < r.hs; y++)
+            for (int x = 0; x < r.ws; x++) src.data[(static_cast<size_t>(y) * r.ws + x) * 3 + 1] = y;
+        FlexImage<unsigned char> dst(r.wd, r.hd, 4);
+        fitImageInto(dst, src);
+        const float s = static_cast<float>(r.ws) / static_cast<float>(r.wd);
+        for (int i = 0; i < r.hd; i++) {
+            const int y = static_cast<int>(static_cast<double>(s * static_cast<float>(i)) + 0.01) - r.margin;
+            const unsigned char* p = pixelAt(dst, 0, i);
+            if (y < 0 || y >= r.hs) {
+                EXPECT_EQ(p[3], 0) << "row " << i;
+            } else {
+                EXPECT_EQ(p[3], 255) << "row " << i;
+                EXPECT_EQ(p[1], y) << "row " << i;
+            }
+        }
+    }
+}
+
 TEST(FitImageIntoTest, SmallSourceEnlargedAndCentred) {
     FlexImage<unsigned char> src(50, 50, 4);
     fillPattern(src);

@@ -256,6 +256,30 @@ TEST(ResampleTest, OutputImages) {
     EXPECT_EQ(pixelAt(keep, 4, 4)[3], 255);
 }
 
+TEST(ResampleTest, GivenFourChannelOutputKeepsItsAlphaAtEverySize) {
+    // Small pictures are drawn in one pass, large ones (16,384 pixels and more) in bands on the
+    // tile pool, where a same-size copy takes a path of its own.
+    const struct {
+        int sw, sh, w, h;
+    } rows[] = {{10, 10, 10, 10},   {100, 100, 100, 100}, {128, 128, 128, 128}, {200, 200, 200, 200},
+                {301, 257, 301, 257}, {400, 300, 200, 150}, {150, 150, 300, 300}};
+    for (const auto& r : rows) {
+        SCOPED_TRACE(std::to_string(r.sw) + "x" + std::to_string(r.sh) + " into " + std::to_string(r.w) +
+                     "x" + std::to_string(r.h));
+        FlexImage<unsigned char> src(r.sw, r.sh, 3);
+        fill(src, [](int x, int y) { return x + 3 * y; });
+        FlexImage<unsigned char> dst(r.w, r.h, 4);
+        const size_t pixels = static_cast<size_t>(r.w) * r.h;
+        for (size_t k = 0; k < pixels; k++) dst.data[k * 4 + 3] = static_cast<unsigned char>(k % 251);
+        resampleImage(src, r.w, r.h, nullptr, 0.0f, nullptr, &dst);
+        size_t lost = 0;
+        for (size_t k = 0; k < pixels; k++)
+            if (dst.data[k * 4 + 3] != static_cast<unsigned char>(k % 251)) lost++;
+        EXPECT_EQ(lost, 0u);
+        if (r.w == r.sw) EXPECT_EQ(pixelAt(dst, r.w - 1, r.h - 1)[0], pixelAt(src, r.w - 1, r.h - 1)[0]);
+    }
+}
+
 TEST(ResampleTest, DegenerateGeometryDrawsNothing) {
     FlexImage<unsigned char> src(10, 10, 3);
     fill(src, [](int, int) { return 1; });

@@ -3,6 +3,8 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
+#include <system_error>
 
 #include "engine/ImageLoaderSaver.h"
 #include "engine/ImageWriter.h"
@@ -16,14 +18,32 @@ void installImageLoader()
     globalImageLoader = &loader;
 }
 
+namespace {
+
+// The folder of this test process, removed with everything in it when the process ends.
+struct TempFolder {
+    std::string path;
+    bool made = false;
+    TempFolder()
+    {
+        char pattern[] = "/tmp/vv_scene_test_XXXXXX";
+        made = mkdtemp(pattern) != nullptr;
+        path = std::string(made ? pattern : "/tmp") + "/";
+    }
+    ~TempFolder()
+    {
+        std::error_code ignored;
+        if (made)
+            std::filesystem::remove_all(path, ignored);
+    }
+};
+
+}  // namespace
+
 const std::string& tempFolder()
 {
-    static std::string folder = [] {
-        char pattern[] = "/tmp/vv_scene_test_XXXXXX";
-        const char* made = mkdtemp(pattern);
-        return std::string(made ? made : "/tmp") + "/";
-    }();
-    return folder;
+    static TempFolder folder;
+    return folder.path;
 }
 
 std::string writePicture(const char* name, const FlexImage<unsigned char>& image)

@@ -112,7 +112,7 @@ float oracleLookup(const Curve& curve, float s) {
 
 float oracleBlend(const Curve& curve, float amount, float v) {
     return static_cast<float>(static_cast<double>(amount * 255.0f * oracleLookup(curve, v)) +
-                              static_cast<double>(1.0f - amount) * static_cast<double>(v));
+                              (1.0 - static_cast<double>(amount)) * static_cast<double>(v));
 }
 
 void oracleContrast(float* rgb, float amount, float center) {
