@@ -378,7 +378,8 @@ TEST(ProgramEndToEnd, ASecondStartRaisesAndRestoresTheWindow) {
     EXPECT_EQ(second.exitCode, 0) << second.output;
     EXPECT_NE(second.output.find("handed over"), std::string::npos) << second.output;
     bool back = false;
-    for (int i = 0; i < 200 && !back; i++) {
+    // The window manager maps the window again in its own time (slow under a loaded sanitizer run).
+    for (int i = 0; i < 750 && !back; i++) {
         back = visible();
         if (!back) usleep(20000);
     }
