@@ -1,5 +1,6 @@
 #include "scene/Graphic2D.h"
 
+#include <cmath>
 #include <cstring>
 
 #include "scene/GLES1.h"
@@ -97,11 +98,36 @@ static void bindUnit(GLenum unit, const Texture* t)
     }
 }
 
+// The 2-D pass counts in whole pixels. A quad drawn at its own size (the model-view an unscaled,
+// unturned translation) is moved to the whole pixel at or left of and above its position: at a
+// fractional position every pixel centre falls on a boundary between two texels, so columns and
+// rows come out doubled or dropped, and the row along the lower edge reads the texel past the
+// picture (the transparent padding of a photo's texture, or an atlas neighbour). Parts drawn at
+// their own size next to each other are whole pixels apart and all move alike, so they still
+// meet. A scaled or turned quad is resampled anyway and is drawn where it is. True when the
+// matrix was replaced (the caller pops it).
+static bool pushWholePixelPosition()
+{
+    GLfloat m[16];
+    glGetFloatv(GL_MODELVIEW_MATRIX, m);
+    if (m[0] != 1 || m[5] != 1 || m[1] != 0 || m[4] != 0)
+        return false;
+    // A position a hair below a whole number (float sums such as 0.1 + 10.9) counts as that number.
+    const GLfloat x = std::floor(m[12] + 1.0f / 1024), y = std::floor(m[13] + 1.0f / 1024);
+    if (x == m[12] && y == m[13])
+        return false;
+    m[12] = x, m[13] = y;
+    glPushMatrix();
+    glLoadMatrixf(m);
+    return true;
+}
+
 void Graphic2D::draw2D()
 {
     if (!material || vertices.numThings < 2)
         return;
     const Material& m = *material;
+    const bool moved = pushWholePixelPosition();
     glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
     glEnable(GL_BLEND);
     glColor4f(m.diffuse[0], m.diffuse[1], m.diffuse[2], m.diffuse[3]);
@@ -141,4 +167,6 @@ void Graphic2D::draw2D()
     glDisableClientState(GL_COLOR_ARRAY);
     glDrawArrays(GL_TRIANGLES, 0, vertices.numThings / 2);
     glDisable(GL_BLEND);
+    if (moved)
+        glPopMatrix();
 }

@@ -8,11 +8,13 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "PlatformTestSupport.h"
+#include "engine/ImageWriter.h"
 #include "platform/shell/PhotoIntake.h"
 
 using namespace shelltest;
@@ -176,6 +178,103 @@ TEST(LayoutScreenshots, SaveIsReachableInTheNarrowestWindow) {
     ASSERT_TRUE(p);
     EXPECT_EQ(p->width, 614);
     EXPECT_EQ(listFolder(run.root / "pictures").size(), 1u);
+}
+
+// A photo of one colour (white or black), shown as it is (no styles), at window sizes and interface
+// scales where the picture is an odd number of pixels tall or wide, so that centring it puts it
+// on a half pixel: the picture's rectangle is its own colour out to its last row and column, and
+// the rows and columns just outside it show the page and the frame's shadow without specks. The
+// row along the picture's lower edge used to read the texture's transparent padding at irregular
+// places (light specks under a white photo on the dark page, dark ones on the photo's own last
+// row at other sizes). A portrait picture fills the area's height and the slider lies over its lower part;
+// there only its top and sides above the slider are looked at.
+TEST(LayoutScreenshots, PictureEdgesShowNoSpecks) {
+    const struct {
+        const char* size;
+        const char* uiScale;
+        int photoWidth, photoHeight;
+        unsigned char value;
+        int clearRows;  // rows from the picture's top clear of the slider; 0: all of them
+    } cases[] = {
+        // The scale the program picks for a drawable 707 high: 449 x 337.
+        {"471x707", "1.472917", 1200, 900, 255, 0},
+        {"471x707", "1.472917", 1200, 900, 0, 0},
+        {"704x1056", "2.2", 1200, 900, 255, 0},  // content scale 1.1: 670 x 503
+        {"704x1056", "2.2", 1200, 900, 0, 0},
+        {"615x921", "2", 1200, 900, 255, 0},     // 583 x 437
+        {"640x960", "2", 1200, 800, 0, 0},       // 608 x 405
+        {"641x960", "2", 900, 1200, 255, 560},   // 536 wide in a window 641 wide: half a pixel in x
+        {"641x960", "2", 900, 1200, 0, 560},
+        {"480x720", "1.5", 1600, 900, 0, 0},     // content scale 0.75: 456 x 257
+    };
+    for (const auto& c : cases) {
+        const std::string name = std::string("layout_picture_edges_") + c.size + "_" + c.uiScale + "_" +
+                                 std::to_string(c.photoWidth) + "x" + std::to_string(c.photoHeight) + "_" +
+                                 std::to_string(c.value);
+        SCOPED_TRACE(name);
+        LayoutRun run;
+        // No styles in the documents folder and none restored: the picture is the photo itself.
+        writeFile(run.root / "config/defaults", "FiltersVersionInt=3\nLastFilterName=Italiano\nLastBorderName=No Border\n");
+        FlexImage<unsigned char> photo(c.photoWidth, c.photoHeight, 3);
+        std::memset(photo.data, c.value, (size_t)c.photoWidth * c.photoHeight * 3);
+        const std::string photoPath = run.root / "photo.jpg";
+        ASSERT_TRUE(saveJpegFile(photo, photoPath.c_str(), 95));
+        Picture p = run.shoot(name, c.size, c.uiScale, 120, "", {photoPath});
+        ASSERT_TRUE(p);
+        auto isPicture = [&](int x, int y) {
+            const unsigned char* q = at(*p, x, y);
+            return std::abs(q[0] - c.value) <= 4 && std::abs(q[1] - c.value) <= 4 && std::abs(q[2] - c.value) <= 4;
+        };
+        // The picture: the longest run of its colour down the middle column, then across its middle row.
+        const int mx = p->width / 2;
+        int top = -1, bottom = -1;
+        for (int y = 0, start = -1; y <= p->height; y++) {
+            if (y < p->height && isPicture(mx, y)) {
+                if (start < 0) start = y;
+            } else if (start >= 0) {
+                if (y - start > bottom - top + 1) top = start, bottom = y - 1;
+                start = -1;
+            }
+        }
+        ASSERT_GT(bottom - top, 100);
+        const int my = (top + bottom) / 2;
+        int left = mx, right = mx;
+        while (left > 0 && isPicture(left - 1, my)) left--;
+        while (right < p->width - 1 && isPicture(right + 1, my)) right++;
+        ASSERT_GT(right - left, 100);
+        ASSERT_TRUE(top > 0 && left > 0 && bottom < p->height - 1 && right < p->width - 1);
+        if (c.clearRows > 0) {
+            ASSERT_GT(bottom - top + 1, c.clearRows);
+            bottom = top + c.clearRows - 1;
+        }
+        // Every pixel of the picture's rectangle has the photo's colour.
+        int wrongInside = 0;
+        std::string firstInside;
+        for (int y = top; y <= bottom; y++)
+            for (int x = left; x <= right; x++)
+                if (!isPicture(x, y) && wrongInside++ == 0) firstInside = std::to_string(x) + ", " + std::to_string(y);
+        EXPECT_EQ(wrongInside, 0) << "first at " << firstInside << " in the picture " << left << ".." << right
+                                  << " x " << top << ".." << bottom;
+        // Just outside, each pixel follows its neighbours three pixels either way along the edge
+        // (the page's texture and the shadow vary slowly; a speck is one or two pixels wide).
+        auto speck = [&](int x, int y, int dx, int dy) {
+            const int a = at(*p, x - 3 * dx, y - 3 * dy)[0], b = at(*p, x + 3 * dx, y + 3 * dy)[0];
+            return std::abs(at(*p, x, y)[0] - (a + b) / 2) > 10;
+        };
+        int specks = 0;
+        std::string firstSpeck;
+        auto note = [&](int x, int y) {
+            if (specks++ == 0) firstSpeck = std::to_string(x) + ", " + std::to_string(y);
+        };
+        for (int x = left + 3; x <= right - 3; x++)
+            for (int y : {top - 1, bottom + 1})
+                if ((y < top || c.clearRows == 0) && speck(x, y, 1, 0)) note(x, y);
+        for (int y = top + 3; y <= bottom - 3; y++)
+            for (int x : {left - 1, right + 1})
+                if (speck(x, y, 0, 1)) note(x, y);
+        EXPECT_EQ(specks, 0) << "first at " << firstSpeck << " around the picture " << left << ".." << right
+                             << " x " << top << ".." << bottom;
+    }
 }
 
 }  // namespace

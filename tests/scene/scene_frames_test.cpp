@@ -8,6 +8,7 @@
 #include "scene/GLES1.h"
 #include "scene/RepeatingSprite.h"
 #include "scene/ScrollState.h"
+#include "scene/WorldObject.h"
 
 namespace {
 
@@ -117,7 +118,9 @@ TEST(SceneExpandable, SizeReadBackIsKeptAtEveryScale)
     }
 }
 
-// Nine cells of 10 x 10 in distinct colours; stretched to 100 x 60 the corners stay 10 x 10.
+// Nine cells of 10 x 10 in distinct colours; stretched to 100 x 60 the corners stay 10 x 10. In a
+// page at a fractional position the frame lands on the whole pixel below it, its parts still
+// meeting without a seam.
 TEST(SceneExpandable, StretchedFrameKeepsItsCornersUnscaled)
 {
     const int W = 120, H = 80;
@@ -137,27 +140,37 @@ TEST(SceneExpandable, StretchedFrameKeepsItsCornersUnscaled)
     ExpandableSprite frame(cells, 0, 0, 30, 30);
     frame.x = 5, frame.y = 7;
     frame.setSize(100, 60);
+    WorldObjectPage page;
+    page.addChild(&frame, 0);
     scenetest::DrawingWorld world(W, H);
-    world.draw2D = [&] { frame.draw2D(); };
-    gltest::Pixels p = scenetest::drawAndRead(world);
-    scenetest::keepPicture(p, "nine_part_frame");
-    // Column and row bands on screen: corners 10 wide / high, the middle stretched.
-    const int colStart[3] = {5, 15, 95}, colEnd[3] = {15, 95, 105};
-    const int rowStart[3] = {7, 17, 57}, rowEnd[3] = {17, 57, 67};
-    for (int r = 0; r < 3; r++)
-        for (int c = 0; c < 3; c++) {
-            const unsigned char* want = colours[r][c];
-            // A stretched part may blend with its neighbour on its one-pixel rim (the texture's
-            // linear minification filter); the corners are exact to the pixel.
-            int rim = (r == 1 || c == 1) ? 1 : 0;
-            for (int y = rowStart[r] + rim; y < rowEnd[r] - rim; y++)
-                for (int x = colStart[c] + rim; x < colEnd[c] - rim; x++)
-                    ASSERT_TRUE(scenetest::near(p.at(x, y), want[0], want[1], want[2]))
-                        << "cell " << r << ", " << c << " at " << x << ", " << y;
-        }
-    EXPECT_TRUE(scenetest::near(p.at(4, 7), 38, 38, 38));
-    EXPECT_TRUE(scenetest::near(p.at(105, 66), 38, 38, 38));
-    EXPECT_TRUE(scenetest::near(p.at(104, 67), 38, 38, 38));
+    world.draw2D = [&] { page.draw2D(); };
+    for (const float offset : {0.0f, 0.5f, 0.25f}) {
+        SCOPED_TRACE(testing::Message() << "page at " << offset << ", " << offset);
+        page.x = page.y = offset;
+        gltest::Pixels p = scenetest::drawAndRead(world);
+        if (offset == 0) scenetest::keepPicture(p, "nine_part_frame");
+        // Column and row bands on screen: corners 10 wide / high, the middle stretched.
+        const int colStart[3] = {5, 15, 95}, colEnd[3] = {15, 95, 105};
+        const int rowStart[3] = {7, 17, 57}, rowEnd[3] = {17, 57, 67};
+        for (int r = 0; r < 3; r++)
+            for (int c = 0; c < 3; c++) {
+                const unsigned char* want = colours[r][c];
+                // A stretched part may blend with its neighbour on its one-pixel rim (the texture's
+                // linear minification filter); the corners are exact to the pixel.
+                int rim = (r == 1 || c == 1) ? 1 : 0;
+                for (int y = rowStart[r] + rim; y < rowEnd[r] - rim; y++)
+                    for (int x = colStart[c] + rim; x < colEnd[c] - rim; x++)
+                        ASSERT_TRUE(scenetest::near(p.at(x, y), want[0], want[1], want[2]))
+                            << "cell " << r << ", " << c << " at " << x << ", " << y;
+            }
+        // Between the parts' bands: the neighbour's colour or a blend of the two, never the page.
+        for (int y = 7; y < 67; y++)
+            for (int x = 5; x < 105; x++) ASSERT_FALSE(scenetest::near(p.at(x, y), 38, 38, 38)) << x << ", " << y;
+        EXPECT_TRUE(scenetest::near(p.at(4, 7), 38, 38, 38));
+        EXPECT_TRUE(scenetest::near(p.at(105, 66), 38, 38, 38));
+        EXPECT_TRUE(scenetest::near(p.at(104, 67), 38, 38, 38));
+    }
+    page.removeChild(&frame, 0);
 }
 
 TEST(SceneRepeating, LayoutCoversTheAreaInPatternSteps)

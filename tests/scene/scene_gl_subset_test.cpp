@@ -17,10 +17,11 @@ TEST(SceneGLSubset, OnlyES11FixedFunctionCalls)
         "glActiveTexture", "glAlphaFunc", "glBindTexture", "glBlendFunc", "glClear", "glClearColor",
         "glClearDepthf", "glClientActiveTexture", "glColor4f", "glCullFace", "glDeleteTextures", "glDepthFunc",
         "glDepthRangef", "glDisable", "glDisableClientState", "glDrawArrays", "glEnable", "glEnableClientState",
-        "glFrustumf", "glGenTextures", "glLightf", "glLightfv", "glLoadIdentity", "glMaterialf", "glMaterialfv",
-        "glMatrixMode", "glMultMatrixf", "glOrthof", "glPixelStorei", "glPopMatrix", "glPushMatrix", "glRotatef",
-        "glScalef", "glScissor", "glShadeModel", "glTexCoordPointer", "glTexEnvi", "glTexImage2D",
-        "glTexParameteri", "glTexSubImage2D", "glTranslatef", "glVertexPointer", "glViewport"};
+        "glFrustumf", "glGenTextures", "glGetFloatv", "glLightf", "glLightfv", "glLoadIdentity",
+        "glLoadMatrixf", "glMaterialf", "glMaterialfv", "glMatrixMode", "glMultMatrixf", "glOrthof",
+        "glPixelStorei", "glPopMatrix", "glPushMatrix", "glRotatef", "glScalef", "glScissor", "glShadeModel",
+        "glTexCoordPointer", "glTexEnvi", "glTexImage2D", "glTexParameteri", "glTexSubImage2D", "glTranslatef",
+        "glVertexPointer", "glViewport"};
     const std::set<std::string> desktopForms = {"glOrtho", "glFrustum", "glClearDepth", "glDepthRange"};
     const std::regex call(R"(\b(gl[A-Z][A-Za-z0-9]*)\s*\()");
     int files = 0;

@@ -2,9 +2,13 @@
 // and drawing with scale and rotation.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <string>
+
 #include "SceneTestSupport.h"
 #include "scene/GLES1.h"
 #include "scene/Sprite.h"
+#include "scene/WorldObject.h"
 
 namespace {
 
@@ -201,6 +205,58 @@ TEST(SceneSprite, RgbFileLoadsOpaque)
     gltest::Pixels p = scenetest::drawAndRead(world);
     EXPECT_TRUE(scenetest::near(p.at(0, 0), 0, 0, 220));
     EXPECT_TRUE(scenetest::near(p.at(3, 3), 0, 0, 220));
+}
+
+}  // namespace
+
+namespace {
+
+// A picture shown at its own size lands on whole pixels wherever it is placed: each of its pixels
+// appears once, at (floor x + i, floor y + j), and nothing past its last row or column shows. At a
+// half-pixel position every pixel centre fell on a texel boundary: the row along the lower edge
+// read the transparent padding under the picture (on a dark page, a row of light specks under a
+// white photo; on the photo's last row, dark specks), and inner rows came out doubled or dropped.
+TEST(SceneSprite, PictureAtItsOwnSizeLandsOnWholePixels)
+{
+    const int W = 48, H = 40;
+    REQUIRE_GL(W, H);
+    // Odd sides, every pixel its own colour.
+    const int PW = 9, PH = 7;
+    FlexImage<unsigned char> picture;
+    makeImage(picture, PW, PH, 4, [](int x, int y, unsigned char* px) {
+        px[0] = (unsigned char)(40 + 20 * x), px[1] = (unsigned char)(60 + 25 * y), px[2] = 250, px[3] = 255;
+    });
+    Sprite s(picture, GrowString(""));
+    WorldObjectPage page;
+    page.addChild(&s, 0);
+    const struct {
+        float pageX, pageY, x, y;
+    } cases[] = {
+        {0, 0, 10, 12},          {0, 0, 10.5f, 12.5f},   {0, 0, 10.25f, 12.75f},
+        {0, 0, 10.75f, 12.25f},  {0.5f, 0.5f, 10, 12},   {-0.25f, 0.5f, 10.5f, 12.25f},
+        {0, 0, 11.0f - 1e-5f, 13.0f - 1e-5f},  // a whole number just missed by float arithmetic
+    };
+    scenetest::DrawingWorld world(W, H);
+    world.draw2D = [&] { page.draw2D(); };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "page at " << c.pageX << ", " << c.pageY << ", picture at " << c.x << ", " << c.y);
+        page.x = c.pageX, page.y = c.pageY;
+        s.x = c.x, s.y = c.y;
+        gltest::Pixels p = scenetest::drawAndRead(world);
+        const int x0 = (int)std::floor(c.pageX + c.x + 1e-3f), y0 = (int)std::floor(c.pageY + c.y + 1e-3f);
+        int wrong = 0;
+        std::string first;
+        for (int y = y0 - 2; y < y0 + PH + 2; y++)
+            for (int x = x0 - 2; x < x0 + PW + 2; x++) {
+                const bool inside = x >= x0 && x < x0 + PW && y >= y0 && y < y0 + PH;
+                const int i = x - x0, j = y - y0;
+                const bool ok = inside ? scenetest::near(p.at(x, y), 40 + 20 * i, 60 + 25 * j, 250, 1)
+                                       : scenetest::near(p.at(x, y), 38, 38, 38);
+                if (!ok && wrong++ == 0) first = std::to_string(x) + ", " + std::to_string(y);
+            }
+        EXPECT_EQ(wrong, 0) << "first wrong pixel at " << first;
+    }
+    page.removeChild(&s, 1);
 }
 
 }  // namespace
