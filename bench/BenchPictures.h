@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
+#include <cstring>
 
 #include "engine/FlexImage.h"
 
@@ -51,3 +53,19 @@ public:
 private:
     int saved = -1;
 };
+
+// A field of /proc/self/status in kB (such as "VmRSS" or "VmHWM"), -1 when it cannot be read.
+inline long statusKb(const char* field) {
+    FILE* f = std::fopen("/proc/self/status", "re");
+    if (f == nullptr) return -1;
+    char line[256];
+    long kb = -1;
+    const std::size_t n = std::strlen(field);
+    while (std::fgets(line, sizeof line, f) != nullptr)
+        if (std::strncmp(line, field, n) == 0 && line[n] == ':') {
+            kb = std::strtol(line + n + 1, nullptr, 10);
+            break;
+        }
+    std::fclose(f);
+    return kb;
+}

@@ -24,8 +24,6 @@
 
 namespace {
 
-long statusKb(const char* field);
-
 // The resident memory once the allocator has returned what it can of what was freed.
 long residentKb() {
     malloc_trim(0);
@@ -37,21 +35,6 @@ long residentKb() {
 double heldMb() {
     struct mallinfo2 m = mallinfo2();
     return static_cast<double>(m.uordblks + m.hblkhd) / 1048576.0;
-}
-
-long statusKb(const char* field) {
-    FILE* f = std::fopen("/proc/self/status", "re");
-    if (f == nullptr) return -1;
-    char line[256];
-    long kb = -1;
-    const std::size_t n = std::strlen(field);
-    while (std::fgets(line, sizeof line, f) != nullptr)
-        if (std::strncmp(line, field, n) == 0 && line[n] == ':') {
-            kb = std::strtol(line + n + 1, nullptr, 10);
-            break;
-        }
-    std::fclose(f);
-    return kb;
 }
 
 // One render of the border over a canvas made for the given box, as the final render makes it.

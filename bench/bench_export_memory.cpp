@@ -47,22 +47,6 @@ namespace {
 using Clock = std::chrono::steady_clock;
 double msSince(Clock::time_point t) { return std::chrono::duration<double, std::milli>(Clock::now() - t).count(); }
 
-// A field of /proc/self/status in kB, -1 when it cannot be read.
-long statusKb(const char* field) {
-    FILE* f = std::fopen("/proc/self/status", "re");
-    if (f == nullptr) return -1;
-    char line[256];
-    long kb = -1;
-    const std::size_t n = std::strlen(field);
-    while (std::fgets(line, sizeof line, f) != nullptr)
-        if (std::strncmp(line, field, n) == 0 && line[n] == ':') {
-            kb = std::strtol(line + n + 1, nullptr, 10);
-            break;
-        }
-    std::fclose(f);
-    return kb;
-}
-
 // Sets the high-water mark of resident memory back to the current size. False on kernels that
 // refuse it: the peaks printed are then those since the start.
 bool resetPeak() {
