@@ -10,7 +10,7 @@
 #include "app/Sharing.h"
 #include "platform/core/SystemFunctionsHelper.h"
 #include "platform/core/UserDefaults.h"
-#include "platform/threads/ProgramGlobals.h"
+#include "engine/ProgramGlobals.h"
 
 namespace {
 

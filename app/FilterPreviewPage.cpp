@@ -12,7 +12,7 @@
 #include "engine/ImageModderMulti.h"
 #include "engine/Resample.h"
 #include "platform/core/SystemFunctionsHelper.h"
-#include "platform/threads/ProgramGlobals.h"
+#include "engine/ProgramGlobals.h"
 #include "scene/ExpandableSprite.h"
 #include "scene/FontDrawer.h"
 #include "scene/LXTextBox.h"

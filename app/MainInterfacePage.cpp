@@ -14,7 +14,7 @@
 #include "engine/Resample.h"
 #include "platform/core/SystemFunctionsHelper.h"
 #include "platform/core/UserDefaults.h"
-#include "platform/threads/ThreadObject.h"
+#include "base/ThreadObject.h"
 #include "scene/ExpandableSprite.h"
 #include "scene/FontDrawer.h"
 #include "scene/LXTextBox.h"

@@ -24,7 +24,7 @@
 #include "styles/borders/BorderList.h"
 #include "styles/borders/ImageModBorder.h"
 #include "styles/borders/ImageModBorderFile.h"
-#include "platform/threads/ThreadObject.h"
+#include "base/ThreadObject.h"
 
 namespace {
 

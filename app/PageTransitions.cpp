@@ -10,7 +10,7 @@
 #include "app/MainMenuPage.h"
 #include "app/PVWorldManager.h"
 #include "platform/core/SystemFunctionsHelper.h"
-#include "platform/threads/ThreadObject.h"
+#include "base/ThreadObject.h"
 
 // --- What the machine asks of the main page and its positioner. ---
 namespace {

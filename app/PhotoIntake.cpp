@@ -11,7 +11,7 @@
 #include "engine/ImageModderMulti.h"
 #include "platform/core/SystemFunctionsHelper.h"
 #include "platform/core/UserDefaults.h"
-#include "platform/threads/ThreadObject.h"
+#include "base/ThreadObject.h"
 #include "styles/borders/BorderList.h"
 #include "styles/borders/ImageModBorder.h"
 

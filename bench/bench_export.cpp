@@ -36,7 +36,7 @@
 #include "engine/MultiImageLoaderSaver.h"
 #include "engine/Resample.h"
 #include "engine/StyleDocument.h"
-#include "platform/threads/TilePool.h"
+#include "base/TilePool.h"
 #include "styles/borders/BorderList.h"
 #include "styles/borders/ImageModBorder.h"
 #include "styles/borders/ImageModBorderFile.h"

@@ -35,7 +35,7 @@
 #include "engine/ImageWriter.h"
 #include "engine/MultiImageLoaderSaver.h"
 #include "engine/StyleDocument.h"
-#include "platform/threads/TilePool.h"
+#include "base/TilePool.h"
 #include "styles/borders/BorderList.h"
 #include "styles/borders/ImageModBorder.h"
 #ifdef VV_HAVE_PHOTO_LIBRARY

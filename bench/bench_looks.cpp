@@ -14,7 +14,7 @@
 
 #include "app/catalogue/ModCatalogue.h"
 #include "engine/ImageModderMulti.h"
-#include "platform/threads/TilePool.h"
+#include "base/TilePool.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include "app/catalogue/ModCatalogue.h"
 #include "engine/ImageModderMulti.h"
 #include "engine/StyleDocument.h"
-#include "platform/threads/TilePool.h"
+#include "base/TilePool.h"
 
 namespace {
 

@@ -23,7 +23,7 @@
 #include "platform/core/PlatformFiles.h"
 #include "platform/core/ScriptedSystemFunctions.h"
 #include "platform/core/UserDefaults.h"
-#include "platform/threads/ThreadObject.h"
+#include "base/ThreadObject.h"
 #include "scene/ResourcePaths.h"
 
 // The headless context of the scene tests.

@@ -33,7 +33,7 @@
 #include "engine/MultiImageLoaderSaver.h"
 #include "engine/StyleDocument.h"
 #include "engine/XmlNode.h"
-#include "platform/threads/TilePool.h"
+#include "base/TilePool.h"
 #include "styles/borders/BorderList.h"
 #include "styles/borders/ImageModBorder.h"
 #ifdef VV_HAVE_PHOTO_LIBRARY

@@ -17,7 +17,7 @@
 #include "engine/XmlNode.h"
 #include "platform/core/PlatformFiles.h"
 #include "platform/core/SystemFunctionsHelper.h"
-#include "platform/threads/ThreadObject.h"
+#include "base/ThreadObject.h"
 
 namespace {
 

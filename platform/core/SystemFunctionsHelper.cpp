@@ -6,8 +6,8 @@
 #include <thread>
 
 #include "platform/core/PlatformFiles.h"
-#include "platform/threads/ProgramGlobals.h"
-#include "platform/threads/ThreadObject.h"
+#include "engine/ProgramGlobals.h"
+#include "base/ThreadObject.h"
 #include "scene/WorldManager.h"
 
 namespace {

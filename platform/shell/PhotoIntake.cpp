@@ -10,7 +10,7 @@
 
 #include "engine/MultiImageLoaderSaver.h"
 #include "platform/core/SystemFunctionsHelper.h"
-#include "platform/threads/ThreadObject.h"
+#include "base/ThreadObject.h"
 
 namespace {
 

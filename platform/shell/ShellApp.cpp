@@ -25,7 +25,7 @@
 #include "platform/shell/DesktopSystemFunctions.h"
 #include "platform/shell/PhotoIntake.h"
 #include "platform/shell/RatingPrompt.h"
-#include "platform/threads/ThreadObject.h"
+#include "base/ThreadObject.h"
 #include "scene/GLES1.h"
 #include "scene/WorldManager.h"
 

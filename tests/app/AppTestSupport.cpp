@@ -15,7 +15,7 @@
 #include "platform/core/PlatformFiles.h"
 #include "platform/core/StyleDownload.h"
 #include "platform/core/UserDefaults.h"
-#include "platform/threads/ThreadObject.h"
+#include "base/ThreadObject.h"
 #include "scene/ResourcePaths.h"
 
 namespace apptest {

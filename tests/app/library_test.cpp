@@ -15,7 +15,7 @@
 #include "platform/core/PlatformFiles.h"
 #include "platform/core/StyleDownload.h"
 #include "platform/core/UserDefaults.h"
-#include "platform/threads/ProgramGlobals.h"
+#include "engine/ProgramGlobals.h"
 
 using namespace apptest;
 

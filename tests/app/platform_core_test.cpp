@@ -13,7 +13,7 @@
 #include "AppTestSupport.h"
 #include "platform/core/PlatformFiles.h"
 #include "platform/core/UserDefaults.h"
-#include "platform/threads/ThreadObject.h"
+#include "base/ThreadObject.h"
 #include "scene/WorldManager.h"
 
 using namespace apptest;

@@ -18,7 +18,7 @@
 #include "platform/shell/DesktopSystemFunctions.h"
 #include "platform/shell/PhotoIntake.h"
 #include "platform/shell/PhotoLibrary.h"
-#include "platform/threads/ThreadObject.h"
+#include "base/ThreadObject.h"
 
 using namespace shelltest;
 

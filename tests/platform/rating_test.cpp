@@ -8,7 +8,7 @@
 #include "platform/core/UserDefaults.h"
 #include "platform/shell/DesktopSystemFunctions.h"
 #include "platform/shell/RatingPrompt.h"
-#include "platform/threads/ThreadObject.h"
+#include "base/ThreadObject.h"
 
 using namespace shelltest;
 

@@ -31,7 +31,7 @@
 #include "platform/shell/PhotoIntake.h"
 #include "platform/shell/PhotoLibrary.h"
 #include "platform/shell/ShellApp.h"
-#include "platform/threads/ThreadObject.h"
+#include "base/ThreadObject.h"
 #include "scene/ResourcePaths.h"
 
 using namespace shelltest;

@@ -7,7 +7,7 @@
 
 #include "PlatformTestSupport.h"
 #include "platform/shell/DesktopSystemFunctions.h"
-#include "platform/threads/ThreadObject.h"
+#include "base/ThreadObject.h"
 
 using namespace shelltest;
 

@@ -24,7 +24,7 @@
 #include "engine/ImageModderMulti.h"
 #include "engine/StyleDocument.h"
 #include "engine/TileContext.h"
-#include "platform/threads/TilePool.h"
+#include "base/TilePool.h"
 
 namespace looktest {
 

@@ -1,4 +1,4 @@
-#include "platform/threads/ProgramGlobals.h"
+#include "engine/ProgramGlobals.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #pragma once
 
 #include "engine/GrowString.h"
-#include "platform/threads/LXThreadLock.h"
-#include "platform/threads/LXThreadSemaphore.h"
+#include "base/LXThreadLock.h"
+#include "base/LXThreadSemaphore.h"
 
 class ImageModderMulti;
 

@@ -1,4 +1,4 @@
-#include "platform/threads/ThreadObject.h"
+#include "base/ThreadObject.h"
 
 #include <sys/resource.h>
 #include <sys/syscall.h>

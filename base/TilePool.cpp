@@ -1,4 +1,4 @@
-#include "platform/threads/TilePool.h"
+#include "base/TilePool.h"
 
 #include <atomic>
 #include <chrono>
