@@ -11,7 +11,7 @@
 #include "engine/ImageLoaderSaver.h"
 #include "engine/ImageModderMulti.h"
 #include "engine/Resample.h"
-#include "platform/core/SystemFunctionsHelper.h"
+#include "services/SystemFunctionsHelper.h"
 #include "engine/ProgramGlobals.h"
 #include "scene/ExpandableSprite.h"
 #include "scene/FontDrawer.h"

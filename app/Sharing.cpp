@@ -7,9 +7,9 @@
 
 #include "app/PVWorldManager.h"
 #include "engine/ImageWriter.h"
-#include "platform/core/PlatformFiles.h"
-#include "platform/core/SystemFunctionsHelper.h"
-#include "platform/core/UserDefaults.h"
+#include "services/PlatformFiles.h"
+#include "services/SystemFunctionsHelper.h"
+#include "services/UserDefaults.h"
 #include "base/ThreadObject.h"
 
 const char* const kShareCaption = " #zerudarud2 ";

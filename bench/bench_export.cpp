@@ -27,7 +27,7 @@
 #include <thread>
 #include <vector>
 
-#include "app/catalogue/ModCatalogue.h"
+#include "catalogue/ModCatalogue.h"
 #include "bench/BenchPictures.h"
 #include "engine/ImageLoaderSaver.h"
 #include "engine/ImageModCompound.h"
@@ -41,7 +41,7 @@
 #include "styles/borders/ImageModBorder.h"
 #include "styles/borders/ImageModBorderFile.h"
 #ifdef VV_HAVE_PHOTO_LIBRARY
-#include "platform/shell/PhotoLibrary.h"
+#include "platform/PhotoLibrary.h"
 #endif
 
 namespace {

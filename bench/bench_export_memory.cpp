@@ -28,7 +28,7 @@
 #include <memory>
 #include <string>
 
-#include "app/catalogue/ModCatalogue.h"
+#include "catalogue/ModCatalogue.h"
 #include "bench/BenchPictures.h"
 #include "engine/ImageLoaderSaver.h"
 #include "engine/ImageModderMulti.h"
@@ -39,7 +39,7 @@
 #include "styles/borders/BorderList.h"
 #include "styles/borders/ImageModBorder.h"
 #ifdef VV_HAVE_PHOTO_LIBRARY
-#include "platform/shell/PhotoLibrary.h"
+#include "platform/PhotoLibrary.h"
 #endif
 
 namespace {

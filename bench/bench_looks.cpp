@@ -12,7 +12,7 @@
 #include <memory>
 #include <string>
 
-#include "app/catalogue/ModCatalogue.h"
+#include "catalogue/ModCatalogue.h"
 #include "engine/ImageModderMulti.h"
 #include "base/TilePool.h"
 

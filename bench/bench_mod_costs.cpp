@@ -8,7 +8,7 @@
 #include <cstdio>
 #include <string>
 
-#include "app/catalogue/ModCatalogue.h"
+#include "catalogue/ModCatalogue.h"
 #include "engine/ImageModderMulti.h"
 #include "engine/StyleDocument.h"
 #include "base/TilePool.h"

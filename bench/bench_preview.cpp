@@ -20,9 +20,9 @@
 #include "app/PVWorldManager.h"
 #include "engine/ImageModVariable.h"
 #include "engine/ImageModderMulti.h"
-#include "platform/core/PlatformFiles.h"
-#include "platform/core/ScriptedSystemFunctions.h"
-#include "platform/core/UserDefaults.h"
+#include "services/PlatformFiles.h"
+#include "services/ScriptedSystemFunctions.h"
+#include "services/UserDefaults.h"
 #include "base/ThreadObject.h"
 #include "scene/ResourcePaths.h"
 

@@ -26,7 +26,7 @@
 #include <vector>
 
 #include "adjustments/Watermark.h"
-#include "app/catalogue/ModCatalogue.h"
+#include "catalogue/ModCatalogue.h"
 #include "engine/ImageLoaderSaver.h"
 #include "engine/ImageModderMulti.h"
 #include "engine/ImageWriter.h"
@@ -37,8 +37,8 @@
 #include "styles/borders/BorderList.h"
 #include "styles/borders/ImageModBorder.h"
 #ifdef VV_HAVE_PHOTO_LIBRARY
-#include "platform/core/PlatformFiles.h"
-#include "platform/shell/PhotoLibrary.h"
+#include "services/PlatformFiles.h"
+#include "platform/PhotoLibrary.h"
 #endif
 
 namespace {

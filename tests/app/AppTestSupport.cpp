@@ -12,9 +12,9 @@
 #include <sstream>
 #include <thread>
 
-#include "platform/core/PlatformFiles.h"
-#include "platform/core/StyleDownload.h"
-#include "platform/core/UserDefaults.h"
+#include "services/PlatformFiles.h"
+#include "services/StyleDownload.h"
+#include "services/UserDefaults.h"
 #include "base/ThreadObject.h"
 #include "scene/ResourcePaths.h"
 

@@ -12,9 +12,9 @@
 #include "AppTestSupport.h"
 #include "app/FilterPreviewPage.h"
 #include "engine/ImageModCompound.h"
-#include "platform/core/PlatformFiles.h"
-#include "platform/core/StyleDownload.h"
-#include "platform/core/UserDefaults.h"
+#include "services/PlatformFiles.h"
+#include "services/StyleDownload.h"
+#include "services/UserDefaults.h"
 #include "engine/ProgramGlobals.h"
 
 using namespace apptest;

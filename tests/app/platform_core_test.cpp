@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "AppTestSupport.h"
-#include "platform/core/PlatformFiles.h"
-#include "platform/core/UserDefaults.h"
+#include "services/PlatformFiles.h"
+#include "services/UserDefaults.h"
 #include "base/ThreadObject.h"
 #include "scene/WorldManager.h"
 

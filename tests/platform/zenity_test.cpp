@@ -6,7 +6,7 @@
 #include <cstdlib>
 
 #include "PlatformTestSupport.h"
-#include "platform/shell/DesktopSystemFunctions.h"
+#include "platform/DesktopSystemFunctions.h"
 #include "base/ThreadObject.h"
 
 using namespace shelltest;

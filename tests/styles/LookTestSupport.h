@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "app/catalogue/ModCatalogue.h"
+#include "catalogue/ModCatalogue.h"
 #include "engine/FlexImage.h"
 #include "engine/ImageMod.h"
 #include "engine/ImageModderMulti.h"

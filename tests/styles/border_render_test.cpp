@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "app/catalogue/ModCatalogue.h"
+#include "catalogue/ModCatalogue.h"
 #include "border_test_support.h"
 #include "engine/ImageModderMulti.h"
 #include "base/TilePool.h"

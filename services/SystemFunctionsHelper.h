@@ -19,7 +19,7 @@
 #include "engine/FlexImage.h"
 #include "engine/GrowArray.h"
 #include "engine/GrowString.h"
-#include "platform/core/PlatformFiles.h"
+#include "services/PlatformFiles.h"
 
 class WorldManager;
 

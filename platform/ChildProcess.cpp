@@ -1,4 +1,4 @@
-#include "platform/shell/ChildProcess.h"
+#include "platform/ChildProcess.h"
 
 #include <cerrno>
 #include <chrono>

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/core/SystemFunctionsHelper.h"
+#include "services/SystemFunctionsHelper.h"
 
 // The argument vector that shows the request (argv[0] is the program, normally "zenity").
 std::vector<std::string> zenityDialogCommand(const DialogRequest& request,

@@ -1,11 +1,11 @@
-#include "platform/core/SystemFunctionsHelper.h"
+#include "services/SystemFunctionsHelper.h"
 
 #include <chrono>
 #include <cstdio>
 #include <mutex>
 #include <thread>
 
-#include "platform/core/PlatformFiles.h"
+#include "services/PlatformFiles.h"
 #include "engine/ProgramGlobals.h"
 #include "base/ThreadObject.h"
 #include "scene/WorldManager.h"

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/core/SystemFunctionsHelper.h"
-#include "platform/shell/ChildProcess.h"
+#include "services/SystemFunctionsHelper.h"
+#include "platform/ChildProcess.h"
 
 enum class DialogMode {
     Zenity,      // zenity child processes

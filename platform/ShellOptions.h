@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/shell/DesktopSystemFunctions.h"
+#include "platform/DesktopSystemFunctions.h"
 
 struct ShellOptions {
     std::vector<std::string> arguments;  // photos, style files (.pvf) and vavivazir: links, in order

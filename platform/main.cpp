@@ -10,9 +10,9 @@
 #include <SDL.h>
 
 #include "engine/ImageWriter.h"
-#include "platform/core/PlatformFiles.h"
-#include "platform/shell/PhotoLibrary.h"
-#include "platform/shell/ShellApp.h"
+#include "services/PlatformFiles.h"
+#include "platform/PhotoLibrary.h"
+#include "platform/ShellApp.h"
 #include "scene/ResourcePaths.h"
 
 namespace {

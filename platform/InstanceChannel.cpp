@@ -1,4 +1,4 @@
-#include "platform/shell/InstanceChannel.h"
+#include "platform/InstanceChannel.h"
 
 #include <cerrno>
 #include <climits>

@@ -1,4 +1,4 @@
-#include "platform/core/PlatformFiles.h"
+#include "services/PlatformFiles.h"
 
 #include <dirent.h>
 #include <fcntl.h>

@@ -1,5 +1,6 @@
-// Folders and file helpers of the platform layer, on GrowString paths (UTF-8, absolute, "/" as
-// separator, a folder path ends with "/"). All real on disk; main thread unless said otherwise.
+// Folders and file helpers of the application's services, on GrowString paths (UTF-8, absolute,
+// "/" as separator, a folder path ends with "/"). All real on disk; main thread unless said
+// otherwise.
 #pragma once
 
 #include "engine/GrowArray.h"

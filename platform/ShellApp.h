@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/shell/InstanceChannel.h"
-#include "platform/shell/ShellOptions.h"
+#include "platform/InstanceChannel.h"
+#include "platform/ShellOptions.h"
 #include "scene/InputTracker.h"
 
 struct SDL_Window;

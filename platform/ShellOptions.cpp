@@ -1,4 +1,4 @@
-#include "platform/shell/ShellOptions.h"
+#include "platform/ShellOptions.h"
 
 #include <algorithm>
 #include <cctype>

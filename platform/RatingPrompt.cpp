@@ -1,7 +1,7 @@
-#include "platform/shell/RatingPrompt.h"
+#include "platform/RatingPrompt.h"
 
-#include "platform/core/SystemFunctionsHelper.h"
-#include "platform/core/UserDefaults.h"
+#include "services/SystemFunctionsHelper.h"
+#include "services/UserDefaults.h"
 
 namespace {
 constexpr long kDay = 24L * 60 * 60;

@@ -1,4 +1,4 @@
-#include "platform/core/ScriptedSystemFunctions.h"
+#include "services/ScriptedSystemFunctions.h"
 
 #include <cstdio>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "platform/shell/DesktopSystemFunctions.h"
+#include "platform/DesktopSystemFunctions.h"
 
 #include <SDL.h>
 #include <cstdlib>
@@ -9,10 +9,10 @@
 #include <net/if.h>
 #include <sstream>
 
-#include "platform/shell/PhotoIntake.h"
-#include "platform/shell/PhotoLibrary.h"
-#include "platform/shell/RatingPrompt.h"
-#include "platform/shell/ZenityDialogs.h"
+#include "platform/PhotoFileIntake.h"
+#include "platform/PhotoLibrary.h"
+#include "platform/RatingPrompt.h"
+#include "platform/ZenityDialogs.h"
 #include "scene/WorldManager.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "platform/shell/PhotoIntake.h"
+#include "platform/PhotoFileIntake.h"
 
 #include <chrono>
 #include <condition_variable>
@@ -9,7 +9,7 @@
 #include <deque>
 
 #include "engine/MultiImageLoaderSaver.h"
-#include "platform/core/SystemFunctionsHelper.h"
+#include "services/SystemFunctionsHelper.h"
 #include "base/ThreadObject.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "app/catalogue/ModCatalogue.h"
+#include "catalogue/ModCatalogue.h"
 
 #include "styles/borders/BorderList.h"
 #include "styles/Instant.h"

@@ -1,4 +1,4 @@
-#include "platform/core/UserDefaults.h"
+#include "services/UserDefaults.h"
 
 #include <cerrno>
 #include <climits>
@@ -7,7 +7,7 @@
 #include <cstring>
 #include <mutex>
 
-#include "platform/core/PlatformFiles.h"
+#include "services/PlatformFiles.h"
 
 // File format: one "key=value" per line. In keys and values a backslash, a line feed and a
 // carriage return are written as \\, \n and \r; a key cannot hold '='. Lines without '=' are

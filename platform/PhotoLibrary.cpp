@@ -1,4 +1,4 @@
-#include "platform/shell/PhotoLibrary.h"
+#include "platform/PhotoLibrary.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -17,7 +17,7 @@
 
 #include "engine/ImageWriter.h"
 #include "engine/MultiImageLoaderSaver.h"
-#include "platform/core/PlatformFiles.h"
+#include "services/PlatformFiles.h"
 
 namespace {
 

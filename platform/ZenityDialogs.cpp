@@ -1,8 +1,8 @@
-#include "platform/shell/ZenityDialogs.h"
+#include "platform/ZenityDialogs.h"
 
 #include <cstdlib>
 
-#include "platform/core/PlatformFiles.h"
+#include "services/PlatformFiles.h"
 
 namespace {
 

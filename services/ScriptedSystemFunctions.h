@@ -5,7 +5,7 @@
 // dialog with no answer left stays up until answerCurrent or a later poll.
 #pragma once
 
-#include "platform/core/SystemFunctionsHelper.h"
+#include "services/SystemFunctionsHelper.h"
 
 struct ScriptedAnswer {
     int index = 0;    // 0 Cancel, 1..n

@@ -1,4 +1,4 @@
-#include "platform/core/StyleDownload.h"
+#include "services/StyleDownload.h"
 
 #include <curl/curl.h>
 #include <fcntl.h>
@@ -12,11 +12,11 @@
 #include <mutex>
 #include <utility>
 
-#include "app/catalogue/ModCatalogue.h"
+#include "catalogue/ModCatalogue.h"
 #include "engine/StyleDocument.h"
 #include "engine/XmlNode.h"
-#include "platform/core/PlatformFiles.h"
-#include "platform/core/SystemFunctionsHelper.h"
+#include "services/PlatformFiles.h"
+#include "services/SystemFunctionsHelper.h"
 #include "base/ThreadObject.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "platform/shell/ShellApp.h"
+#include "platform/ShellApp.h"
 
 #include <SDL.h>
 #include <SDL_syswm.h>
@@ -20,11 +20,11 @@
 
 #include "app/PVWorldManager.h"
 #include "engine/ImageWriter.h"
-#include "platform/core/PlatformFiles.h"
-#include "platform/core/StyleDownload.h"
-#include "platform/shell/DesktopSystemFunctions.h"
-#include "platform/shell/PhotoIntake.h"
-#include "platform/shell/RatingPrompt.h"
+#include "services/PlatformFiles.h"
+#include "services/StyleDownload.h"
+#include "platform/DesktopSystemFunctions.h"
+#include "platform/PhotoFileIntake.h"
+#include "platform/RatingPrompt.h"
 #include "base/ThreadObject.h"
 #include "scene/GLES1.h"
 #include "scene/WorldManager.h"
