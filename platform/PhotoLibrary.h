@@ -1,13 +1,12 @@
 // The photo library of a Linux desktop: the user's pictures folder (XDG user directories) with the
 // program's own album "Vavivazir/" inside. Saved pictures are JPEG files with a new name each,
 // written completely under a temporary name and then moved into place, carrying the photo's
-// metadata: EXIF, IPTC and XMP without any orientation entry (the pixels are upright) and without
-// the embedded thumbnail (it showed the original), the pixel dimensions of the saved picture, and
-// the photo's ICC colour profile.
+// metadata as addPhotoMetadata writes it (engine/PhotoMetadata.h): EXIF, IPTC and XMP without any
+// orientation entry (the pixels are upright) and without the embedded thumbnail (it showed the
+// original), the pixel dimensions of the saved picture, and the photo's ICC colour profile.
 #pragma once
 
 #include <string>
-#include <vector>
 
 #include "engine/FlexImage.h"
 
@@ -22,26 +21,13 @@ void setPhotoAlbumDirectory(const char* folder);  // the album itself; "" or nul
 // disabled folder).
 std::string picturesDirFromUserDirs(const std::string& fileText, const std::string& home);
 
-// The JPEG quality of saved pictures.
-constexpr int kSavedPhotoQuality = 92;
-
-// Writes image (3 or 4 channels; a fourth is ignored) with the metadata (may be null; a
-// MultiImageLoaderSaverMetadata is copied, any other kind is ignored) into folder under a name
-// that no file has yet ("Vavivazir 2026-12-19 14.03.22.jpg", then "... (2).jpg" and so on).
+// Writes image (3 or 4 channels; a fourth is ignored) as a JPEG of quality kSavedPhotoQuality with
+// the metadata (may be null; a MultiImageLoaderSaverMetadata is copied, any other kind is ignored)
+// into folder under a name that no file has yet ("Vavivazir 2026-12-19 14.03.22.jpg", then "... (2).jpg" and so on).
 // Never replaces an existing file. Returns the path of the new file, or "" on failure (then
 // *error says why and nothing is left behind).
 std::string savePhotoToFolder(const FlexImage<unsigned char>& image, const FlexImageMetadata* metadata,
                               const std::string& folder, std::string* error = nullptr);
-
-// Copies metadata into the JPEG file held in jpeg (rewritten in memory): see the file comment.
-// False on failure (why in *error), jpeg then unchanged.
-bool addPhotoMetadata(std::vector<unsigned char>& jpeg, const FlexImageMetadata* metadata, int width, int height,
-                      std::string* error = nullptr);
-
-// Copies metadata into the JPEG file at path: the file is read, rewritten in memory and replaced
-// through a temporary file, so a failure leaves it as it was. False on failure.
-bool writePhotoMetadata(const std::string& path, const FlexImageMetadata* metadata, int width,
-                        int height, std::string* error = nullptr);
 
 // Removes the temporary files of saves into folder that a killed process left behind.
 void removeStalePhotoSaves(const std::string& folder);

@@ -15,6 +15,7 @@
 #include "PlatformTestSupport.h"
 #include "engine/ImageWriter.h"
 #include "engine/MultiImageLoaderSaver.h"
+#include "engine/PhotoMetadata.h"
 #include "platform/DesktopSystemFunctions.h"
 #include "platform/PhotoFileIntake.h"
 #include "platform/PhotoLibrary.h"
