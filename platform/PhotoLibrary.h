@@ -23,9 +23,9 @@ std::string picturesDirFromUserDirs(const std::string& fileText, const std::stri
 
 // Writes image (3 or 4 channels; a fourth is ignored) as a JPEG of quality kSavedPhotoQuality with
 // the metadata (may be null; a MultiImageLoaderSaverMetadata is copied, any other kind is ignored)
-// into folder under a name that no file has yet ("Vavivazir 2026-12-19 14.03.22.jpg", then "... (2).jpg" and so on).
-// Never replaces an existing file. Returns the path of the new file, or "" on failure (then
-// *error says why and nothing is left behind).
+// into folder under a name that no file has yet ("Vavivazir 2026-12-19 14.03.22.jpg", then
+// "... (2).jpg" and so on). Never replaces an existing file. Returns the path of the new file, or
+// "" on failure (then *error says why and nothing is left behind).
 std::string savePhotoToFolder(const FlexImage<unsigned char>& image, const FlexImageMetadata* metadata,
                               const std::string& folder, std::string* error = nullptr);
 
