@@ -4,7 +4,7 @@
 #pragma once
 
 #include "adjustments/AdjustmentFamily.h"
-#include "platform/threads/LXThreadLock.h"
+#include "base/LXThreadLock.h"
 
 // Variables: "Straighten", "cp0".."cp3", "Aspect", "Apply", "Cancel". Stage 0, geometry kind 1;
 // its apply is the base one (nothing).

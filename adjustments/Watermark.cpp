@@ -14,7 +14,7 @@
 
 #include "engine/ImageLoaderSaver.h"
 #include "engine/Resample.h"
-#include "platform/threads/ProgramGlobals.h"
+#include "engine/ProgramGlobals.h"
 
 namespace {
 

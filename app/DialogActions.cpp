@@ -8,9 +8,9 @@
 #include "app/PVWorldManager.h"
 #include "app/PhotoIntake.h"
 #include "app/Sharing.h"
-#include "platform/core/SystemFunctionsHelper.h"
-#include "platform/core/UserDefaults.h"
-#include "platform/threads/ProgramGlobals.h"
+#include "services/SystemFunctionsHelper.h"
+#include "services/UserDefaults.h"
+#include "engine/ProgramGlobals.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include <initializer_list>
 
 #include "app/PVWorldManager.h"
-#include "platform/core/SystemFunctionsHelper.h"
-#include "platform/core/UserDefaults.h"
+#include "services/SystemFunctionsHelper.h"
+#include "services/UserDefaults.h"
 #include "scene/RepeatingSprite.h"
 #include "scene/ResourcePaths.h"
 #include "scene/SpriteButton.h"

@@ -15,7 +15,7 @@
 #include "engine/GrowArray.h"
 #include "engine/GrowString.h"
 #include "engine/ImageMod.h"
-#include "platform/core/StyleDownload.h"
+#include "services/StyleDownload.h"
 #include "scene/WorldManager.h"
 #include "scene/WorldObject.h"
 

@@ -9,8 +9,8 @@
 #include "app/MainInterfacePositioner.h"
 #include "app/MainMenuPage.h"
 #include "app/PVWorldManager.h"
-#include "platform/core/SystemFunctionsHelper.h"
-#include "platform/threads/ThreadObject.h"
+#include "services/SystemFunctionsHelper.h"
+#include "base/ThreadObject.h"
 
 // --- What the machine asks of the main page and its positioner. ---
 namespace {

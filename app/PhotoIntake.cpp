@@ -9,9 +9,9 @@
 #include "app/MainInterfacePositioner.h"
 #include "app/PVWorldManager.h"
 #include "engine/ImageModderMulti.h"
-#include "platform/core/SystemFunctionsHelper.h"
-#include "platform/core/UserDefaults.h"
-#include "platform/threads/ThreadObject.h"
+#include "services/SystemFunctionsHelper.h"
+#include "services/UserDefaults.h"
+#include "base/ThreadObject.h"
 #include "styles/borders/BorderList.h"
 #include "styles/borders/ImageModBorder.h"
 

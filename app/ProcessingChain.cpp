@@ -5,7 +5,7 @@
 #include "app/MainInterfacePage.h"
 #include "app/PVWorldManager.h"
 #include "engine/ImageModCompound.h"
-#include "platform/core/UserDefaults.h"
+#include "services/UserDefaults.h"
 #include "styles/borders/ImageModBorder.h"
 
 namespace {

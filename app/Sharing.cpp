@@ -7,10 +7,10 @@
 
 #include "app/PVWorldManager.h"
 #include "engine/ImageWriter.h"
-#include "platform/core/PlatformFiles.h"
-#include "platform/core/SystemFunctionsHelper.h"
-#include "platform/core/UserDefaults.h"
-#include "platform/threads/ThreadObject.h"
+#include "services/PlatformFiles.h"
+#include "services/SystemFunctionsHelper.h"
+#include "services/UserDefaults.h"
+#include "base/ThreadObject.h"
 
 const char* const kShareCaption = " #zerudarud2 ";
 const char* const kInstagramFileName = "Image.igo";

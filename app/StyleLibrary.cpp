@@ -13,9 +13,9 @@
 #include "app/PVWorldManager.h"
 #include "engine/ImageModCompound.h"
 #include "engine/StyleDocument.h"
-#include "platform/core/PlatformFiles.h"
-#include "platform/core/StyleDownload.h"
-#include "platform/core/SystemFunctionsHelper.h"
+#include "services/PlatformFiles.h"
+#include "services/StyleDownload.h"
+#include "services/SystemFunctionsHelper.h"
 #include "scene/ResourcePaths.h"
 
 namespace {

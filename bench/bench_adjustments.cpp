@@ -8,7 +8,7 @@
 #include <string>
 
 #include "engine/ImageModderMulti.h"
-#include "platform/threads/TilePool.h"
+#include "base/TilePool.h"
 #include "tests/adjustments/AdjustmentCases.h"
 
 namespace {

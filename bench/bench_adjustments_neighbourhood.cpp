@@ -21,7 +21,7 @@
 #include "engine/ImageModderMulti.h"
 #include "engine/ImageWriter.h"
 #include "engine/MultiImageLoaderSaver.h"
-#include "platform/threads/TilePool.h"
+#include "base/TilePool.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <cstdio>
 #include <memory>
 
-#include "app/catalogue/ModCatalogue.h"
+#include "catalogue/ModCatalogue.h"
 #include "bench/BenchPictures.h"
 #include "engine/ImageLoaderSaver.h"
 #include "engine/ImageModderMulti.h"

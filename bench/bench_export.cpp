@@ -27,22 +27,20 @@
 #include <thread>
 #include <vector>
 
-#include "app/catalogue/ModCatalogue.h"
+#include "catalogue/ModCatalogue.h"
 #include "bench/BenchPictures.h"
 #include "engine/ImageLoaderSaver.h"
 #include "engine/ImageModCompound.h"
 #include "engine/ImageModderMulti.h"
 #include "engine/ImageWriter.h"
 #include "engine/MultiImageLoaderSaver.h"
+#include "engine/PhotoMetadata.h"
 #include "engine/Resample.h"
 #include "engine/StyleDocument.h"
-#include "platform/threads/TilePool.h"
+#include "base/TilePool.h"
 #include "styles/borders/BorderList.h"
 #include "styles/borders/ImageModBorder.h"
 #include "styles/borders/ImageModBorderFile.h"
-#ifdef VV_HAVE_PHOTO_LIBRARY
-#include "platform/shell/PhotoLibrary.h"
-#endif
 
 namespace {
 
@@ -146,9 +144,7 @@ void exportStyle(benchmark::State& state, std::string name) {
         saveJpegFile(*canvas, out.c_str(), 92);
         encode += msSince(t);
         t = Clock::now();
-#ifdef VV_HAVE_PHOTO_LIBRARY
         writePhotoMetadata(out, photo.metadata, canvas->width, canvas->height);
-#endif
         metadata += msSince(t);
     }
     const double n = static_cast<double>(state.iterations());

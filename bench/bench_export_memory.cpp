@@ -28,19 +28,17 @@
 #include <memory>
 #include <string>
 
-#include "app/catalogue/ModCatalogue.h"
+#include "catalogue/ModCatalogue.h"
 #include "bench/BenchPictures.h"
 #include "engine/ImageLoaderSaver.h"
 #include "engine/ImageModderMulti.h"
 #include "engine/ImageWriter.h"
 #include "engine/MultiImageLoaderSaver.h"
+#include "engine/PhotoMetadata.h"
 #include "engine/StyleDocument.h"
-#include "platform/threads/TilePool.h"
+#include "base/TilePool.h"
 #include "styles/borders/BorderList.h"
 #include "styles/borders/ImageModBorder.h"
-#ifdef VV_HAVE_PHOTO_LIBRARY
-#include "platform/shell/PhotoLibrary.h"
-#endif
 
 namespace {
 
@@ -235,13 +233,11 @@ int main(int argc, char** argv) {
         if (!saveJpegFile(*canvas, out.c_str(), 92)) std::fprintf(stderr, "cannot write %s\n", out.c_str());
         p.report("JPEG encode");
     }
-#ifdef VV_HAVE_PHOTO_LIBRARY
     if (metadata != nullptr) {
         Phase p;
         writePhotoMetadata(out, metadata, canvas->width, canvas->height);
         p.report("metadata write");
     }
-#endif
     std::remove(out.c_str());
     std::printf("\ncanvas %dx%dx%d (%.1f MB)\n", canvas->width, canvas->height, canvas->channels,
                 canvas->sampleCount() / (1024.0 * 1024.0));

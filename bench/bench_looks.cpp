@@ -12,9 +12,9 @@
 #include <memory>
 #include <string>
 
-#include "app/catalogue/ModCatalogue.h"
+#include "catalogue/ModCatalogue.h"
 #include "engine/ImageModderMulti.h"
-#include "platform/threads/TilePool.h"
+#include "base/TilePool.h"
 
 namespace {
 

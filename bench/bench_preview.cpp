@@ -20,10 +20,10 @@
 #include "app/PVWorldManager.h"
 #include "engine/ImageModVariable.h"
 #include "engine/ImageModderMulti.h"
-#include "platform/core/PlatformFiles.h"
-#include "platform/core/ScriptedSystemFunctions.h"
-#include "platform/core/UserDefaults.h"
-#include "platform/threads/ThreadObject.h"
+#include "services/PlatformFiles.h"
+#include "services/ScriptedSystemFunctions.h"
+#include "services/UserDefaults.h"
+#include "base/ThreadObject.h"
 #include "scene/ResourcePaths.h"
 
 // The headless context of the scene tests.

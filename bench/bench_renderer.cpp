@@ -10,7 +10,7 @@
 
 #include "engine/ImageMod.h"
 #include "engine/ImageModderMulti.h"
-#include "platform/threads/TilePool.h"
+#include "base/TilePool.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <cstdio>
 #include <string>
 
-#include "app/catalogue/ModCatalogue.h"
+#include "catalogue/ModCatalogue.h"
 #include "engine/StyleDocument.h"
 
 namespace {

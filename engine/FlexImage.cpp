@@ -6,7 +6,7 @@
 #include <numeric>
 #include <new>
 
-#include "platform/threads/TilePool.h"
+#include "base/TilePool.h"
 
 FlexImageMetadata::~FlexImageMetadata() = default;
 

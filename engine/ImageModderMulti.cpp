@@ -9,9 +9,9 @@
 #include <system_error>
 
 #include "engine/ImageModCompound.h"
-#include "platform/threads/ProgramGlobals.h"
-#include "platform/threads/ThreadObject.h"
-#include "platform/threads/TilePool.h"
+#include "engine/ProgramGlobals.h"
+#include "base/ThreadObject.h"
+#include "base/TilePool.h"
 
 ImageModderMulti::ImageModderMulti(bool cache, bool runThreaded, int tiles, float workerPriority)
     : cacheStages(cache),

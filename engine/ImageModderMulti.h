@@ -20,8 +20,8 @@
 #include "engine/GrowArray.h"
 #include "engine/ImageMod.h"
 #include "engine/TileGrid.h"
-#include "platform/threads/LXThreadLock.h"
-#include "platform/threads/LXThreadSemaphore.h"
+#include "base/LXThreadLock.h"
+#include "base/LXThreadSemaphore.h"
 
 class ImageModderMulti {
 public:

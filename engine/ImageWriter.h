@@ -17,6 +17,9 @@
 // given, then says why.
 bool savePngFile(const FlexImage<unsigned char>& image, const char* path, std::string* error = nullptr);
 
+// The JPEG quality of saved pictures (the photo save's, and the render tool's default).
+constexpr int kSavedPhotoQuality = 92;
+
 // Writes a 3- or 4-channel image as a baseline JPEG file of the given quality (clamped to 1..100);
 // a fourth channel is ignored. False on failure, as savePngFile.
 bool saveJpegFile(const FlexImage<unsigned char>& image, const char* path, int quality,

@@ -1,4 +1,5 @@
 #include "engine/MultiImageLoaderSaver.h"
+#include "engine/PhotoMetadata.h"
 
 #include <algorithm>
 #include <bit>
@@ -806,13 +807,6 @@ void copyPixels(const BitmapView& b, std::size_t bytesPerPixel, const PixelMappi
 }  // namespace
 
 // -------------------------------------------------------------------------------------------------
-
-MultiImageLoaderSaverMetadata::~MultiImageLoaderSaverMetadata() = default;
-
-FlexImageMetadata* MultiImageLoaderSaverMetadata::clone() const
-{
-    return new MultiImageLoaderSaverMetadata(*this);
-}
 
 namespace {
 

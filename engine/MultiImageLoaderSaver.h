@@ -1,5 +1,6 @@
 // The Linux image loader: JPEG, PNG, TIFF and WebP files decoded with libjpeg, libpng, libtiff and
-// libwebp, their metadata read with exiv2, the picture turned upright by its EXIF orientation.
+// libwebp, their metadata read with exiv2 (engine/PhotoMetadata.h), the picture turned upright by
+// its EXIF orientation.
 //
 // Loading runs in three steps that are also usable on their own:
 //   decodeImageFile   file -> DecodedBitmap (the stored pixels, at least three colour components)
@@ -14,10 +15,6 @@
 #include <cstddef>
 #include <string>
 #include <vector>
-
-#include <exiv2/exif.hpp>
-#include <exiv2/iptc.hpp>
-#include <exiv2/xmp_exiv2.hpp>
 
 #include "engine/FlexImage.h"
 #include "engine/GrowString.h"
@@ -46,21 +43,8 @@ struct DecodedBitmap {
     std::vector<unsigned char> bytes;
 };
 
-// A file's metadata: its EXIF, IPTC and XMP data without the orientation entries (the loaded
-// picture is already upright), and its ICC colour profile (empty when it has none).
-class MultiImageLoaderSaverMetadata : public FlexImageMetadata {
-public:
-    Exiv2::ExifData exif;
-    Exiv2::IptcData iptc;
-    Exiv2::XmpData xmp;
-    std::vector<unsigned char> iccProfile;
-
-    MultiImageLoaderSaverMetadata() = default;
-    MultiImageLoaderSaverMetadata(const MultiImageLoaderSaverMetadata&) = default;
-    ~MultiImageLoaderSaverMetadata() override;
-    // A new holder with its own copies of all four.
-    FlexImageMetadata* clone() const override;
-};
+// A file's metadata (engine/PhotoMetadata.h).
+class MultiImageLoaderSaverMetadata;
 
 // The loader installed as globalImageLoader on Linux. It has no state; calls may come from any
 // thread at the same time.

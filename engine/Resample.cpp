@@ -6,7 +6,7 @@
 
 #include "engine/Matrix4.h"
 #include "engine/PixelRuns.h"
-#include "platform/threads/TilePool.h"
+#include "base/TilePool.h"
 
 namespace {
 

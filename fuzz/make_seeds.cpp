@@ -7,7 +7,7 @@
 
 #include <sys/stat.h>
 
-#include "app/catalogue/ModCatalogue.h"
+#include "catalogue/ModCatalogue.h"
 #include "engine/ImageModCompound.h"
 #include "engine/StyleDocument.h"
 #include "fuzz/SeedFiles.h"

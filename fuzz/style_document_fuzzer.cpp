@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "app/catalogue/ModCatalogue.h"
+#include "catalogue/ModCatalogue.h"
 #include "engine/FlexImage.h"
 #include "engine/ImageModderMulti.h"
 #include "engine/MultiImageLoaderSaver.h"

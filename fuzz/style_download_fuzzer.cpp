@@ -8,9 +8,9 @@
 #include <cstring>
 #include <string>
 
-#include "app/catalogue/ModCatalogue.h"
+#include "catalogue/ModCatalogue.h"
 #include "fuzz/FuzzText.h"
-#include "platform/core/StyleDownload.h"
+#include "services/StyleDownload.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include <string>
 
 #include "fuzz/FuzzText.h"
-#include "platform/core/StyleDownload.h"
-#include "platform/shell/ShellOptions.h"
+#include "services/StyleDownload.h"
+#include "platform/ShellOptions.h"
 
 namespace {
 

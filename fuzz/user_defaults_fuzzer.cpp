@@ -9,8 +9,8 @@
 
 #include <unistd.h>
 
-#include "platform/core/PlatformFiles.h"
-#include "platform/core/UserDefaults.h"
+#include "services/PlatformFiles.h"
+#include "services/UserDefaults.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <ctime>
 
-#include "platform/threads/ProgramGlobals.h"
+#include "engine/ProgramGlobals.h"
 #include "scene/GLES1.h"
 #include "scene/Texture.h"
 

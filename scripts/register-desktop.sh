@@ -39,8 +39,8 @@ export VV_TRYEXEC_LINE="TryExec=$(printf '%s' "$program" | sed -e 's/\\/\\\\/g')
 entry="$applications/vavivazir.desktop"
 tmp="$entry.tmp.$$"
 awk '/^Exec=/ { print ENVIRON["VV_EXEC_LINE"]; print ENVIRON["VV_TRYEXEC_LINE"]; next } { print }' \
-    "$here/platform/shell/vavivazir.desktop" > "$tmp" && mv -f "$tmp" "$entry" || { rm -f "$tmp"; exit 1; }
-cp -f "$here/platform/shell/vavivazir-style.xml" "$mime/packages/vavivazir-style.xml" || exit 1
+    "$here/platform/vavivazir.desktop" > "$tmp" && mv -f "$tmp" "$entry" || { rm -f "$tmp"; exit 1; }
+cp -f "$here/platform/vavivazir-style.xml" "$mime/packages/vavivazir-style.xml" || exit 1
 
 if command -v update-mime-database >/dev/null 2>&1; then
   update-mime-database "$mime" >/dev/null 2>&1 || echo "register-desktop: update-mime-database failed" >&2

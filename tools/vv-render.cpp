@@ -26,20 +26,18 @@
 #include <vector>
 
 #include "adjustments/Watermark.h"
-#include "app/catalogue/ModCatalogue.h"
+#include "catalogue/ModCatalogue.h"
 #include "engine/ImageLoaderSaver.h"
 #include "engine/ImageModderMulti.h"
 #include "engine/ImageWriter.h"
 #include "engine/MultiImageLoaderSaver.h"
+#include "engine/PhotoMetadata.h"
 #include "engine/StyleDocument.h"
 #include "engine/XmlNode.h"
-#include "platform/threads/TilePool.h"
+#include "base/TilePool.h"
 #include "styles/borders/BorderList.h"
 #include "styles/borders/ImageModBorder.h"
-#ifdef VV_HAVE_PHOTO_LIBRARY
-#include "platform/core/PlatformFiles.h"
-#include "platform/shell/PhotoLibrary.h"
-#endif
+#include "services/PlatformFiles.h"
 
 namespace {
 
@@ -50,11 +48,7 @@ const char* kUsage =
     "  --border: a border's display name, \"none\", or \"style\" (the style's own, the default)\n"
     "  --size: Full (the default), 2000px, 1600px, 1200px, 800px or a number of pixels\n";
 
-#ifdef VV_HAVE_PHOTO_LIBRARY
 constexpr int kDefaultQuality = kSavedPhotoQuality;
-#else
-constexpr int kDefaultQuality = 95;
-#endif
 
 using Clock = std::chrono::steady_clock;
 
@@ -270,7 +264,6 @@ int run(int argc, char** argv) {
 
     static MultiImageLoaderSaver loader;
     globalImageLoader = &loader;
-#ifdef VV_HAVE_PHOTO_LIBRARY
     {
         // A watermark reads the files the application would: the documents folder and the resources.
         GrowArray<GrowString> watermarkFolders;
@@ -281,7 +274,6 @@ int run(int argc, char** argv) {
         watermarkFolders.push(folder);
         setWatermarkFolders(watermarkFolders);
     }
-#endif
     FlexImage<unsigned char> input;
     Clock::time_point start = Clock::now();
     const bool loaded = loadImageFile(input, inputPath) && input.data != nullptr;
@@ -425,7 +417,6 @@ int run(int argc, char** argv) {
         if (!encoded) {
             why = "not enough memory to encode the picture";
         } else {
-#ifdef VV_HAVE_PHOTO_LIBRARY
             if (metadata != nullptr) {
                 start = Clock::now();
                 std::string metadataWhy;
@@ -434,7 +425,6 @@ int run(int argc, char** argv) {
                 if (!metadataWritten)
                     std::fprintf(stderr, "vv-render: warning: metadata not written: %s\n", metadataWhy.c_str());
             }
-#endif
             start = Clock::now();
             saved = saveFileBytes(outputPath, bytes.data(), bytes.size(), &why);
             encodeMs += millisecondsSince(start);

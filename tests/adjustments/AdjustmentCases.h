@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "adjustments/AdjustmentFamily.h"
-#include "app/catalogue/ModCatalogue.h"
+#include "catalogue/ModCatalogue.h"
 #include "engine/ImageMod.h"
 
 namespace adjcases {

@@ -13,7 +13,7 @@
 
 #include "adjustments/AdjustmentCases.h"
 #include "adjustments/SampleChecks.h"
-#include "app/catalogue/ModCatalogue.h"
+#include "catalogue/ModCatalogue.h"
 #include "engine/ImageMod.h"
 #include "adjustments/ContrastSaturation.h"
 #include "adjustments/ExposureAdjustments.h"

@@ -13,7 +13,7 @@
 
 #include "engine/ImageModderMulti.h"
 #include "engine/StyleDocument.h"
-#include "platform/threads/TilePool.h"
+#include "base/TilePool.h"
 #include "adjustments/AdjustmentCases.h"
 
 using namespace adjcases;

@@ -14,7 +14,7 @@
 #include "adjustments/NeighbourhoodCases.h"
 #include "engine/ImageModderMulti.h"
 #include "engine/StyleDocument.h"
-#include "platform/threads/TilePool.h"
+#include "base/TilePool.h"
 
 using adjcases::allFinite;
 using adjcases::fillTestTile;

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "app/catalogue/ModCatalogue.h"
+#include "catalogue/ModCatalogue.h"
 #include "engine/ImageMod.h"
 
 namespace {

@@ -13,7 +13,7 @@
 #include "engine/ImageModderMulti.h"
 #include "engine/ImageWriter.h"
 #include "engine/MultiImageLoaderSaver.h"
-#include "platform/threads/TilePool.h"
+#include "base/TilePool.h"
 
 using adjcases::fillTestTile;
 using adjcases::sameSamples;

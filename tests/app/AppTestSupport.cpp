@@ -12,10 +12,10 @@
 #include <sstream>
 #include <thread>
 
-#include "platform/core/PlatformFiles.h"
-#include "platform/core/StyleDownload.h"
-#include "platform/core/UserDefaults.h"
-#include "platform/threads/ThreadObject.h"
+#include "services/PlatformFiles.h"
+#include "services/StyleDownload.h"
+#include "services/UserDefaults.h"
+#include "base/ThreadObject.h"
 #include "scene/ResourcePaths.h"
 
 namespace apptest {

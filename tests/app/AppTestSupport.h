@@ -10,7 +10,7 @@
 
 #include "scene/GLTestContext.h"
 #include "app/PVWorldManager.h"
-#include "platform/core/ScriptedSystemFunctions.h"
+#include "services/ScriptedSystemFunctions.h"
 
 namespace apptest {
 

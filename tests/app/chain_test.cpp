@@ -7,8 +7,8 @@
 
 #include "AppTestSupport.h"
 #include "engine/ImageModCompound.h"
-#include "platform/core/PlatformFiles.h"
-#include "platform/core/UserDefaults.h"
+#include "services/PlatformFiles.h"
+#include "services/UserDefaults.h"
 #include "styles/borders/ImageModBorder.h"
 
 using namespace apptest;

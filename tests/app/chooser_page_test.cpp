@@ -6,7 +6,7 @@
 #include "app/FilterPreviewPage.h"
 #include "chooser_support.h"
 #include "engine/ImageModderMulti.h"
-#include "platform/core/UserDefaults.h"
+#include "services/UserDefaults.h"
 #include "scene/ExpandableSprite.h"
 #include "scene/LXTextBox.h"
 #include "scene/Sprite.h"

@@ -9,7 +9,7 @@
 
 #include "app/FilterPreviewPage.h"
 #include "engine/ImageModderMulti.h"
-#include "platform/threads/ThreadObject.h"
+#include "base/ThreadObject.h"
 #include "scene/ResourcePaths.h"
 
 namespace apptest {

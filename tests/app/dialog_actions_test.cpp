@@ -16,7 +16,7 @@
 #include "app/MainInterfacePositioner.h"
 #include "app/MainMenuPage.h"
 #include "app/PhotoIntake.h"
-#include "platform/core/UserDefaults.h"
+#include "services/UserDefaults.h"
 
 namespace {
 

@@ -15,9 +15,9 @@
 #include <vector>
 
 #include "AppTestSupport.h"
-#include "platform/core/PlatformFiles.h"
-#include "platform/core/StyleDownload.h"
-#include "platform/core/UserDefaults.h"
+#include "services/PlatformFiles.h"
+#include "services/StyleDownload.h"
+#include "services/UserDefaults.h"
 
 using namespace apptest;
 

@@ -11,7 +11,7 @@
 #include "app/MainMenuPage.h"
 #include "app/PhotoIntake.h"
 #include "engine/ImageModderMulti.h"
-#include "platform/core/UserDefaults.h"
+#include "services/UserDefaults.h"
 #include "styles/borders/BorderList.h"
 #include "styles/borders/ImageModBorder.h"
 

@@ -12,10 +12,10 @@
 #include "AppTestSupport.h"
 #include "app/FilterPreviewPage.h"
 #include "engine/ImageModCompound.h"
-#include "platform/core/PlatformFiles.h"
-#include "platform/core/StyleDownload.h"
-#include "platform/core/UserDefaults.h"
-#include "platform/threads/ProgramGlobals.h"
+#include "services/PlatformFiles.h"
+#include "services/StyleDownload.h"
+#include "services/UserDefaults.h"
+#include "engine/ProgramGlobals.h"
 
 using namespace apptest;
 

@@ -7,7 +7,7 @@
 
 #include "adjustments/Dynamics.h"
 #include "engine/ImageModVariable.h"
-#include "platform/core/UserDefaults.h"
+#include "services/UserDefaults.h"
 #include "app/FilterPreviewPage.h"
 #include "main_page_support.h"
 #include "scene/ExpandableSprite.h"

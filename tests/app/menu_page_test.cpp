@@ -5,7 +5,7 @@
 
 #include "app/MainMenuPage.h"
 #include "chooser_support.h"
-#include "platform/core/UserDefaults.h"
+#include "services/UserDefaults.h"
 #include "scene/RepeatingSprite.h"
 #include "scene/SpriteButton.h"
 

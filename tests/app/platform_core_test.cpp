@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "AppTestSupport.h"
-#include "platform/core/PlatformFiles.h"
-#include "platform/core/UserDefaults.h"
-#include "platform/threads/ThreadObject.h"
+#include "services/PlatformFiles.h"
+#include "services/UserDefaults.h"
+#include "base/ThreadObject.h"
 #include "scene/WorldManager.h"
 
 using namespace apptest;

@@ -13,7 +13,7 @@
 #include "app/MainMenuPage.h"
 #include "app/Sharing.h"
 #include "engine/ImageLoaderSaver.h"
-#include "platform/core/UserDefaults.h"
+#include "services/UserDefaults.h"
 
 namespace {
 

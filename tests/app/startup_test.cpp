@@ -12,7 +12,7 @@
 #include "app/MainInterfacePage.h"
 #include "app/MainMenuPage.h"
 #include "engine/ImageModCompound.h"
-#include "platform/core/UserDefaults.h"
+#include "services/UserDefaults.h"
 #include "scene/FontDrawer.h"
 #include "scene/ResourcePaths.h"
 #include "styles/borders/ImageModBorder.h"

@@ -13,6 +13,7 @@
 #include "engine/FlexImage.h"
 #include "engine/GrowString.h"
 #include "engine/MultiImageLoaderSaver.h"
+#include "engine/PhotoMetadata.h"
 #include "fuzz/SeedFiles.h"
 
 namespace {

@@ -15,6 +15,7 @@
 
 #include "engine/FlexImage.h"
 #include "engine/MultiImageLoaderSaver.h"
+#include "engine/PhotoMetadata.h"
 
 namespace imagefiles_test {
 

@@ -9,7 +9,7 @@
 
 #include "engine/ImageModderMulti.h"
 #include "engine/TestMods.h"
-#include "platform/threads/TilePool.h"
+#include "base/TilePool.h"
 
 namespace {
 

@@ -12,8 +12,8 @@
 #include "TestMods.h"
 #include "engine/ImageModCompound.h"
 #include "engine/ImageModderMulti.h"
-#include "platform/threads/ProgramGlobals.h"
-#include "platform/threads/TilePool.h"
+#include "engine/ProgramGlobals.h"
+#include "base/TilePool.h"
 
 namespace {
 

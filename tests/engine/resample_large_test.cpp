@@ -10,7 +10,7 @@
 
 #include "engine/FlexImage.h"
 #include "engine/Resample.h"
-#include "platform/threads/TilePool.h"
+#include "base/TilePool.h"
 
 namespace {
 

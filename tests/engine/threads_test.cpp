@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "engine/GrowString.h"
-#include "platform/threads/ProgramGlobals.h"
-#include "platform/threads/ThreadObject.h"
-#include "platform/threads/TilePool.h"
+#include "engine/ProgramGlobals.h"
+#include "base/ThreadObject.h"
+#include "base/TilePool.h"
 
 namespace {
 

@@ -16,9 +16,9 @@
 #include <unistd.h>
 
 #include "PlatformTestSupport.h"
-#include "platform/shell/ChildProcess.h"
+#include "platform/ChildProcess.h"
 #include "engine/Resample.h"
-#include "platform/shell/PhotoIntake.h"
+#include "platform/PhotoFileIntake.h"
 
 using namespace shelltest;
 

@@ -5,8 +5,8 @@
 #include <cstdlib>
 
 #include "PlatformTestSupport.h"
-#include "platform/shell/DesktopSystemFunctions.h"
-#include "platform/shell/ZenityDialogs.h"
+#include "platform/DesktopSystemFunctions.h"
+#include "platform/ZenityDialogs.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include <unistd.h>
 
 #include "PlatformTestSupport.h"
-#include "platform/shell/ChildProcess.h"
-#include "platform/shell/InstanceChannel.h"
+#include "platform/ChildProcess.h"
+#include "platform/InstanceChannel.h"
 
 using namespace shelltest;
 

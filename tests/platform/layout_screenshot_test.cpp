@@ -15,7 +15,7 @@
 
 #include "PlatformTestSupport.h"
 #include "engine/ImageWriter.h"
-#include "platform/shell/PhotoIntake.h"
+#include "platform/PhotoFileIntake.h"
 
 using namespace shelltest;
 

@@ -1,7 +1,7 @@
 // The command line, its arguments, scripted input and the fitted window.
 #include <gtest/gtest.h>
 
-#include "platform/shell/ShellOptions.h"
+#include "platform/ShellOptions.h"
 
 namespace {
 bool parse(std::vector<const char*> args, ShellOptions& o, std::string* error = nullptr) {

@@ -15,10 +15,11 @@
 #include "PlatformTestSupport.h"
 #include "engine/ImageWriter.h"
 #include "engine/MultiImageLoaderSaver.h"
-#include "platform/shell/DesktopSystemFunctions.h"
-#include "platform/shell/PhotoIntake.h"
-#include "platform/shell/PhotoLibrary.h"
-#include "platform/threads/ThreadObject.h"
+#include "engine/PhotoMetadata.h"
+#include "platform/DesktopSystemFunctions.h"
+#include "platform/PhotoFileIntake.h"
+#include "platform/PhotoLibrary.h"
+#include "base/ThreadObject.h"
 
 using namespace shelltest;
 

@@ -4,11 +4,11 @@
 #include <ctime>
 
 #include "PlatformTestSupport.h"
-#include "platform/core/PlatformFiles.h"
-#include "platform/core/UserDefaults.h"
-#include "platform/shell/DesktopSystemFunctions.h"
-#include "platform/shell/RatingPrompt.h"
-#include "platform/threads/ThreadObject.h"
+#include "services/PlatformFiles.h"
+#include "services/UserDefaults.h"
+#include "platform/DesktopSystemFunctions.h"
+#include "platform/RatingPrompt.h"
+#include "base/ThreadObject.h"
 
 using namespace shelltest;
 

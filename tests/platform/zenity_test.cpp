@@ -6,8 +6,8 @@
 #include <cstdlib>
 
 #include "PlatformTestSupport.h"
-#include "platform/shell/DesktopSystemFunctions.h"
-#include "platform/threads/ThreadObject.h"
+#include "platform/DesktopSystemFunctions.h"
+#include "base/ThreadObject.h"
 
 using namespace shelltest;
 

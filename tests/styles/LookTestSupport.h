@@ -18,13 +18,13 @@
 #include <string>
 #include <vector>
 
-#include "app/catalogue/ModCatalogue.h"
+#include "catalogue/ModCatalogue.h"
 #include "engine/FlexImage.h"
 #include "engine/ImageMod.h"
 #include "engine/ImageModderMulti.h"
 #include "engine/StyleDocument.h"
 #include "engine/TileContext.h"
-#include "platform/threads/TilePool.h"
+#include "base/TilePool.h"
 
 namespace looktest {
 

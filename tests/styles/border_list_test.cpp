@@ -10,7 +10,7 @@
 #include <memory>
 #include <string>
 
-#include "app/catalogue/ModCatalogue.h"
+#include "catalogue/ModCatalogue.h"
 #include "border_test_support.h"
 #include "styles/borders/BorderList.h"
 #include "styles/borders/ImageModBorderAspect.h"

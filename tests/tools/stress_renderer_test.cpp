@@ -16,7 +16,7 @@
 #include <thread>
 #include <vector>
 
-#include "app/catalogue/ModCatalogue.h"
+#include "catalogue/ModCatalogue.h"
 #include "engine/FlexImage.h"
 #include "engine/ImageModderMulti.h"
 

@@ -15,7 +15,7 @@
 
 #include <unistd.h>
 
-#include "app/catalogue/ModCatalogue.h"
+#include "catalogue/ModCatalogue.h"
 #include "engine/FlexImage.h"
 #include "engine/ImageModCompound.h"
 #include "engine/ImageModderMulti.h"

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "app/catalogue/ModCatalogue.h"
+#include "catalogue/ModCatalogue.h"
 #include "engine/FlexImage.h"
 #include "engine/ImageModCompound.h"
 #include "engine/ImageModderMulti.h"
