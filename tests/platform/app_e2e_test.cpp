@@ -377,15 +377,20 @@ TEST(ProgramEndToEnd, ASecondStartRaisesAndRestoresTheWindow) {
     RunResult second = runCommand(start, user, 30);
     EXPECT_EQ(second.exitCode, 0) << second.output;
     EXPECT_NE(second.output.find("handed over"), std::string::npos) << second.output;
-    bool back = false;
-    // The window manager maps the window again in its own time (slow under a loaded sanitizer run).
-    for (int i = 0; i < 750 && !back; i++) {
+    // The window manager maps and focuses the window again in its own time (slow under a loaded
+    // sanitizer run).
+    auto active = [&] {
+        RunResult r = runCommand({"xdotool", "getactivewindow"}, x, 10);
+        return r.output.find(window) != std::string::npos;
+    };
+    bool back = false, focused = false;
+    for (int i = 0; i < 300 && !(back && focused); i++) {
         back = visible();
-        if (!back) usleep(20000);
+        focused = back && active();
+        if (!(back && focused)) usleep(50000);
     }
     EXPECT_TRUE(back);
-    RunResult active = runCommand({"xdotool", "getactivewindow"}, x, 10);
-    EXPECT_NE(active.output.find(window), std::string::npos) << active.output;
+    EXPECT_TRUE(focused) << runCommand({"xdotool", "getactivewindow", "getwindowname"}, x, 10).output;
 
     kill(primary, SIGTERM);
     EXPECT_EQ(finishCommand(primary, 30), 0) << readFile(run.root / "primary.txt");
