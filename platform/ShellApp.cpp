@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 #include <SDL_syswm.h>
+#include <X11/Xlib.h>
 #include <algorithm>
 #include <climits>
 #include <cmath>
@@ -265,6 +266,33 @@ bool ShellApp::pollEvents() {
     return any;
 }
 
+namespace {
+// Asks the window manager to show and focus the window, minimised or not. Under X this is the
+// desktop's activation request, sent without waiting: SDL's own restore maps the window and then
+// waits for the map to be reported, which never returns when the window manager does not map it
+// (the main thread would hang, deaf even to a quit).
+void bringWindowToFront(SDL_Window* window) {
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (SDL_GetWindowWMInfo(window, &info) && info.subsystem == SDL_SYSWM_X11 && info.info.x11.display != nullptr) {
+        Display* display = info.info.x11.display;
+        XEvent e{};
+        e.xclient.type = ClientMessage;
+        e.xclient.message_type = XInternAtom(display, "_NET_ACTIVE_WINDOW", False);
+        e.xclient.format = 32;
+        e.xclient.window = info.info.x11.window;
+        e.xclient.data.l[0] = 1;  // asked by an application
+        e.xclient.data.l[1] = CurrentTime;
+        XSendEvent(display, DefaultRootWindow(display), False, SubstructureNotifyMask | SubstructureRedirectMask, &e);
+        XRaiseWindow(display, info.info.x11.window);
+        XFlush(display);
+        return;
+    }
+    if (SDL_GetWindowFlags(window) & SDL_WINDOW_MINIMIZED) SDL_RestoreWindow(window);
+    SDL_RaiseWindow(window);
+}
+}  // namespace
+
 // False when the event must wait for the next frame: a press or release of a touch that was
 // already pressed or released since the last update, which would otherwise never see the first
 // change (a click whose press and release arrive together would be lost).
@@ -374,11 +402,7 @@ bool ShellApp::pollBackendAndChannel() {
     for (const auto& list : received) {
         any = true;
         // Another start: the window comes back from the task bar and to the front.
-        if (window) {
-            if (SDL_GetWindowFlags(window) & SDL_WINDOW_MINIMIZED) SDL_RestoreWindow(window);
-            SDL_ShowWindow(window);
-            SDL_RaiseWindow(window);
-        }
+        if (window) bringWindowToFront(window);
         for (const std::string& a : list) handleArgument(a);
     }
     return any;

@@ -22,7 +22,7 @@ PACKAGES=(
   # fonts and text
   libfreetype-dev libftgl-dev fonts-dejavu-core fonts-comic-neue
   # GL, window, input
-  libgl-dev libopengl-dev libegl-dev libgles-dev libgl1-mesa-dri libsdl2-dev
+  libgl-dev libopengl-dev libegl-dev libgles-dev libgl1-mesa-dri libsdl2-dev libx11-dev
   # platform services
   zenity libcurl4-openssl-dev xdg-utils desktop-file-utils shared-mime-info
   # resource generation at build time
