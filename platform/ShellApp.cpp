@@ -281,7 +281,9 @@ void bringWindowToFront(SDL_Window* window) {
         e.xclient.message_type = XInternAtom(display, "_NET_ACTIVE_WINDOW", False);
         e.xclient.format = 32;
         e.xclient.window = info.info.x11.window;
-        e.xclient.data.l[0] = 1;  // asked by an application
+        // Sent for the user, who asked for the window by starting the program again: window
+        // managers that hold back an application's own requests (focus stealing) honour it.
+        e.xclient.data.l[0] = 2;
         e.xclient.data.l[1] = CurrentTime;
         XSendEvent(display, DefaultRootWindow(display), False, SubstructureNotifyMask | SubstructureRedirectMask, &e);
         XRaiseWindow(display, info.info.x11.window);

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <thread>
 #include <new>
 #include <stdexcept>
 
@@ -96,6 +98,9 @@ TEST(RendererFailure, ALoopWhoseCallThrowsEndsAndRethrowsOnTheCallingThread) {
     auto body = [](void* user, int index) {
         static_cast<Work*>(user)->ran->fetch_add(1);
         if (index == 3) throw std::bad_alloc();
+        // Each index takes a while (the loop some 100 ms in all), so that the others cannot all be
+        // through before the throw is seen, however slowly it unwinds.
+        std::this_thread::sleep_for(std::chrono::microseconds(20));
     };
     EXPECT_THROW(parallelFor(20000, body, &work, true), std::bad_alloc);
     // The indices still to come when it threw were skipped.

@@ -358,9 +358,11 @@ TEST(ProgramEndToEnd, ASecondStartRaisesAndRestoresTheWindow) {
     usleep(500000);
     run.env["SDL_VIDEODRIVER"] = "x11";
     run.env["DISPLAY"] = display.display();
+    // Scripted dialogs: no welcome alert of its own takes the focus; the channel is let in.
+    run.env["VV_SINGLE_INSTANCE"] = "1";
     auto user = run.env;
     std::vector<std::string> start{programPath(), "--config", run.root / "config", "--documents", run.root / "docs",
-                                   "--resources", builtResources(), "--size", "320x480"};
+                                   "--resources", builtResources(), "--size", "320x480", "--dialogs", "script"};
     int primary = startCommand(start, user, run.root / "primary.txt");
     ASSERT_GT(primary, 0);
     std::string window = waitForWindow(display.display(), "^Vavivazir$");
