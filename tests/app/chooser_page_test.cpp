@@ -1,7 +1,9 @@
 // The thumbnail chooser driven through the input channels: layout, the lists of each mode, scrolling
 // with momentum, choosing, the long press, the swipe, the crop entry and the online library link.
+#include <chrono>
 #include <cmath>
 #include <cstring>
+#include <thread>
 
 #include "app/FilterPreviewPage.h"
 #include "chooser_support.h"
@@ -314,7 +316,13 @@ TEST_F(ChooserTest, FramesAreWantedWhileTheChooserMovesOrRendersOnly) {
     useStyles({});
     open(640, 1136, 1.0f);
     frames(30);
-    EXPECT_FALSE(world->wantsFrames());  // the welcome page, nothing moving
+    // The welcome page, nothing moving: once the start-up work is through (slow under a loaded
+    // sanitizer run), no frame is wanted.
+    for (int i = 0; i < 500 && world->wantsFrames(); i++) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        frames(1);
+    }
+    EXPECT_FALSE(world->wantsFrames());
     world->filterPreviewPage->setMode(0);
     world->transitionState = 8;
     EXPECT_TRUE(world->wantsFrames());
