@@ -148,7 +148,8 @@ void DesktopSystemFunctions::presentDialog(const DialogRequest& request) {
             argv.push_back("--attach=" + parentX11Window);
             argv.push_back("--modal");
         }
-        if (dialogChild->start(argv)) return;
+        // Its own error messages (a display it cannot open, a crash) reach the program's stderr.
+        if (dialogChild->start(argv, true, false)) return;
         dialogChild.reset();
         zenityMissing = true;  // from now on the message boxes stand in
         std::fprintf(stderr, "vavivazir: %s cannot be started; using simple message boxes\n",
@@ -250,6 +251,15 @@ void DesktopSystemFunctions::poll() {
     if (!shown) return;
     if (dialogChild) {
         if (!dialogChild->poll()) return;
+        int code = dialogChild->exitCode();
+        if (code != 0 && code != 1) {
+            // zenity answers 0 (OK) or 1 (Cancel, closed, extra button); anything else is a dialog
+            // that failed or crashed: the user is told why nothing was asked.
+            logEvent("dialog-failed\t" + field(shown->key.c_str()) + "\t" + std::to_string(code));
+            std::fprintf(stderr, "vavivazir: the dialog \"%s\" ended unexpectedly (%s); taken as Cancel\n",
+                         shown->title.c_str(),
+                         code < 0 ? "killed by a signal" : ("exit code " + std::to_string(code)).c_str());
+        }
         DialogAnswer answer = zenityDialogAnswer(*shown, dialogChild->exitCode(), dialogChild->output());
         finishDialog(answer.index, answer.text);
         return;

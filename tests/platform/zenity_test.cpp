@@ -23,6 +23,8 @@ protected:
         const char* old = std::getenv("DISPLAY");
         oldDisplay = old ? old : "";
         setenv("DISPLAY", display->display().c_str(), 1);
+        // No accessibility bus: a first GTK start would otherwise wait for one to be activated.
+        setenv("NO_AT_BRIDGE", "1", 1);
         backend = std::make_unique<DesktopSystemFunctions>(DialogMode::Zenity);
         backend->setLogFile((folder / "log.txt").c_str());
         setSystemFunctions(backend.get());
@@ -41,7 +43,7 @@ protected:
     void act(const std::string& title, const std::vector<std::string>& then) {
         std::map<std::string, std::string> env{{"DISPLAY", display->display()}};
         std::string window = waitForWindow(display->display(), "^" + title + "$");
-        ASSERT_FALSE(window.empty()) << "no window " << title;
+        ASSERT_FALSE(window.empty()) << "no window " << title << "; log:\n" << readFile(folder / "log.txt");
         // The dialog takes its focus; a loaded machine can show the window well before the dialog
         // takes keys, and a key of a sequence cannot be sent again, so the wait is generous.
         usleep(900000);
