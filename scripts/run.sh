@@ -6,13 +6,6 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/build.sh build
-if [ ! -x build/vavivazir ]; then
-  # A tree without the window program: render the sample picture with the default style.
-  mkdir -p out
-  build/vv-render "${1:-tests/fixtures/sample.png}" out/sample-styled.png
-  echo "wrote out/sample-styled.png"
-  exit 0
-fi
 # The desktop hands "vavivazir:" links and downloaded .pvf styles to this build from now on.
 bash scripts/register-desktop.sh "$(pwd)/build/vavivazir" ||
   echo "run: could not register build/vavivazir with the desktop; links and .pvf files will not reach it" >&2

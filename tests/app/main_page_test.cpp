@@ -409,8 +409,9 @@ TEST_F(MainPageTest, DraggingDynamicsLeavesItsLevelBlurAsEveryCopyHasIt) {
     EXPECT_EQ(dynamics->getTileMargin(3000, 2000, 1.0f), fresh.getTileMargin(3000, 2000, 1.0f));
     // The catalogue's prototype, from which thumbnails and new parts are made, has the same blur.
     for (int i = 0; i < world->adjustmentCatalog.numThings; i++)
-        if (auto* proto = dynamic_cast<ImageModDynamics*>(world->adjustmentCatalog.theArray[i]))
+        if (auto* proto = dynamic_cast<ImageModDynamics*>(world->adjustmentCatalog.theArray[i])) {
             EXPECT_EQ(proto->getTileMargin(3000, 2000, 1.0f), fresh.getTileMargin(3000, 2000, 1.0f));
+        }
 }
 
 }  // namespace apptest

@@ -480,14 +480,15 @@ TEST(ProgramInstall, TheRunScriptRegistersTheBuiltProgramForTheUser) {
     std::string text = readFile(entry);
     EXPECT_NE(text.find("\nExec=" + programPath() + " %u\n"), std::string::npos) << text;
     EXPECT_NE(text.find("x-scheme-handler/vavivazir;"), std::string::npos);
-    if (findExecutable("desktop-file-validate")) EXPECT_EQ(runCommand({"desktop-file-validate", entry}, {}, 30).exitCode, 0);
+    if (findExecutable("desktop-file-validate")) { EXPECT_EQ(runCommand({"desktop-file-validate", entry}, {}, 30).exitCode, 0); }
     std::string defaults = readFile(home / ".config/mimeapps.list");
     EXPECT_NE(defaults.find("x-scheme-handler/vavivazir=vavivazir.desktop"), std::string::npos) << defaults;
     EXPECT_NE(defaults.find("application/x-vavivazir-style=vavivazir.desktop"), std::string::npos) << defaults;
     EXPECT_EQ(defaults.find("image/jpeg"), std::string::npos) << defaults;  // photos keep their program
-    if (findExecutable("update-mime-database"))
+    if (findExecutable("update-mime-database")) {
         EXPECT_NE(readFile(home / ".local/share/mime/globs2").find("application/x-vavivazir-style:*.pvf"),
                   std::string::npos);
+    }
 
     // Registered in place of the program, a stand-in shows what a clicked link starts.
     if (!findExecutable("xdg-open")) GTEST_SKIP() << "xdg-open missing (scripts/setup.sh installs it)";

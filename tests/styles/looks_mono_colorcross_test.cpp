@@ -65,8 +65,9 @@ TEST(Colorcross, AmountBlendsCurveValueWithTheSample) {
     std::vector<float> blended = applyTo(half, samples);
     // Inside 0..255 a full-strength sample is the curve value 255 y itself.
     for (size_t i = 0; i < samples.size(); i++)
-        if (samples[i] >= 0 && samples[i] <= 255)
+        if (samples[i] >= 0 && samples[i] <= 255) {
             EXPECT_NEAR(blended[i], 0.5f * curveValue[i] + 0.5f * samples[i], 1e-3) << i;
+        }
     // Out-of-range samples read the table at its ends but keep their own value in the blend:
     // 300 reads the curve at 1 (y = 1), -20 at 0 (y = 0).
     EXPECT_NEAR(blended[6], 127.5f + 150.0f, 1e-3);

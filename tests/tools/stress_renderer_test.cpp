@@ -131,8 +131,9 @@ TEST(RendererStress, ManyRenderersRenderCancelAndRequestAgain) {
                 plain.render(referenceMods.lists[l], out.get(), -1, 0);
                 // Every list but the empty one changes the picture, so a stale or partial result
                 // cannot pass for the reference.
-                if (referenceMods.lists[l].numThings > 0)
+                if (referenceMods.lists[l].numThings > 0) {
                     EXPECT_FALSE(sameSamples(*out, *picture)) << "list " << l;
+                }
                 reference[l].push_back(std::move(out));
             }
     }
