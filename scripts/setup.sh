@@ -16,6 +16,8 @@ PACKAGES=(
   # build tools
   build-essential cmake ninja-build pkg-config git
   clang libclang-rt-14-dev
+  # the house style's check of changed lines (git clang-format)
+  clang-format python3
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   # image files and metadata
   libjpeg62-turbo-dev libpng-dev libtiff-dev libwebp-dev libexiv2-dev

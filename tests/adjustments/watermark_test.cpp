@@ -238,7 +238,9 @@ TEST_F(WatermarkTest, EmptyUnreadableAndRefusedFilesLeaveThePicture) {
         mod.apply(&picture, nullptr);
         std::string out = testing::internal::GetCapturedStdout();
         EXPECT_EQ(!out.empty(), row.prints);
-        if (row.prints) { EXPECT_NE(out.find(row.draws ? "worked 1" : "worked 0"), std::string::npos); }
+        if (row.prints) {
+            EXPECT_NE(out.find(row.draws ? "worked 1" : "worked 0"), std::string::npos);
+        }
         EXPECT_EQ(!sameSamples(picture, before), row.draws);
         EXPECT_EQ(mod.overlayImage != nullptr, row.draws);
     }

@@ -144,7 +144,9 @@ TEST_F(FinalRenderTest, BorderedPicturesFitTheSizeAndAreNeverEnlarged) {
                     EXPECT_NEAR(picture->height, bh, 1);
                 }
                 EXPECT_NEAR(static_cast<double>(picture->width) / picture->height, bw / bh, 0.01);
-                if (std::strcmp(name, "White Sq") == 0) { EXPECT_EQ(picture->width, picture->height); }
+                if (std::strcmp(name, "White Sq") == 0) {
+                    EXPECT_EQ(picture->width, picture->height);
+                }
             }
         }
     }

@@ -312,7 +312,9 @@ TEST_F(MenuTest, WebPagesWithoutAServerAddressSaySo) {
         EXPECT_EQ(message.find("WebServerAddress"), std::string::npos) << message;
         EXPECT_NE(message.find("README"), std::string::npos) << message;
         EXPECT_EQ(platform.openedURLs.numThings, 0);
-        if (c.counter) { EXPECT_EQ(userDefaultInt(c.counter), counted); }
+        if (c.counter) {
+            EXPECT_EQ(userDefaultInt(c.counter), counted);
+        }
         EXPECT_TRUE(menuOpen());
     }
 }

@@ -148,7 +148,9 @@ TEST(HostileImages, BrokenExifNeverCostsThePicture) {
             EXPECT_TRUE((out.width == 19 && out.height == 13) || (out.width == 13 && out.height == 19))
                 << out.width << " x " << out.height;
         }
-        if (out.width == 19) { EXPECT_EQ(out.samples, plain.samples); }
+        if (out.width == 19) {
+            EXPECT_EQ(out.samples, plain.samples);
+        }
     }
     // The EXIF segment cut short (its declared length runs past the file).
     Bytes cut = seedfiles::withExifSegment(jpeg, exifBlock({{0x0112, SHORT, 1, 6}}, 0));

@@ -109,7 +109,9 @@ TEST(SpreadOrderTest, VisitsEveryItemOnceAndSpreadsConsecutiveClaims) {
                 seen[item]++;
             }
             EXPECT_EQ(std::count(seen.begin(), seen.end(), 1), count);
-            if (count * bytes < 2 * kHugePageBytes || bytes >= kHugePageBytes) { EXPECT_EQ(order.stride, 1); }
+            if (count * bytes < 2 * kHugePageBytes || bytes >= kHugePageBytes) {
+                EXPECT_EQ(order.stride, 1);
+            }
             if (order.stride == 1) continue;
             spread++;
             for (int k = 0; k + 1 < count; k++)

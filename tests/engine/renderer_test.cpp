@@ -575,7 +575,9 @@ TEST(Renderer, MarginsOfModsAfterTheStageAddUpAndStopAtThePictureSize) {
         renderer.render(big, picture.get(), -1, 0);
         EXPECT_EQ(renderer.renderMargin, 90);
         EXPECT_EQ(renderer.renderPasses, threads == 1 ? 1 : 3);
-        if (threads == 1) { EXPECT_EQ(renderer.sourceGrid.cellCount(), 1); }
+        if (threads == 1) {
+            EXPECT_EQ(renderer.sourceGrid.cellCount(), 1);
+        }
     }
     setTilePoolThreads(0);
 }

@@ -75,7 +75,9 @@ TEST(ResampleLarge, NewFourChannelOutputsEqualReadyOnes) {
         for (std::size_t k = 0; k < static_cast<std::size_t>(c.w) * c.h; k++)
             sameAlpha = sameAlpha && fresh.data[k * 4 + 3] == ready.data[k * 4 + 3];
         EXPECT_TRUE(sameAlpha);
-        if (c.insets == nullptr && c.crop == nullptr) { EXPECT_TRUE(sameBytes(fresh, ready)); }
+        if (c.insets == nullptr && c.crop == nullptr) {
+            EXPECT_TRUE(sameBytes(fresh, ready));
+        }
     }
 }
 

@@ -276,7 +276,9 @@ TEST(ResampleTest, GivenFourChannelOutputKeepsItsAlphaAtEverySize) {
         for (size_t k = 0; k < pixels; k++)
             if (dst.data[k * 4 + 3] != static_cast<unsigned char>(k % 251)) lost++;
         EXPECT_EQ(lost, 0u);
-        if (r.w == r.sw) { EXPECT_EQ(pixelAt(dst, r.w - 1, r.h - 1)[0], pixelAt(src, r.w - 1, r.h - 1)[0]); }
+        if (r.w == r.sw) {
+            EXPECT_EQ(pixelAt(dst, r.w - 1, r.h - 1)[0], pixelAt(src, r.w - 1, r.h - 1)[0]);
+        }
     }
 }
 

@@ -480,7 +480,9 @@ TEST(ProgramInstall, TheRunScriptRegistersTheBuiltProgramForTheUser) {
     std::string text = readFile(entry);
     EXPECT_NE(text.find("\nExec=" + programPath() + " %u\n"), std::string::npos) << text;
     EXPECT_NE(text.find("x-scheme-handler/vavivazir;"), std::string::npos);
-    if (findExecutable("desktop-file-validate")) { EXPECT_EQ(runCommand({"desktop-file-validate", entry}, {}, 30).exitCode, 0); }
+    if (findExecutable("desktop-file-validate")) {
+        EXPECT_EQ(runCommand({"desktop-file-validate", entry}, {}, 30).exitCode, 0);
+    }
     std::string defaults = readFile(home / ".config/mimeapps.list");
     EXPECT_NE(defaults.find("x-scheme-handler/vavivazir=vavivazir.desktop"), std::string::npos) << defaults;
     EXPECT_NE(defaults.find("application/x-vavivazir-style=vavivazir.desktop"), std::string::npos) << defaults;

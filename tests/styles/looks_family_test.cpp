@@ -174,7 +174,9 @@ TEST(LookFamily, CatalogueHoldsTheLooksInOrder) {
         const ImageMod* proto = allModPrototypes().theArray[index];
         EXPECT_EQ(proto->getModKind(), kModLook);
         for (const LookRow& row : lookRows())
-            if (std::string(row.type) == type) { EXPECT_EQ(proto->version, row.catalogueVersion); }
+            if (std::string(row.type) == type) {
+                EXPECT_EQ(proto->version, row.catalogueVersion);
+            }
     }
     // The looks come before the first adjustment.
     EXPECT_LT(catalogueIndex("Saloon"), catalogueIndex("Exposure"));

@@ -29,7 +29,9 @@ TEST(Plastic, CrimsonShadowsGreenHighlightsDarkCorners) {
             EXPECT_GT(centre[0], centre[1] + 10.0f) << c.grey;
         else
             EXPECT_GT(centre[1], centre[0] + 10.0f) << c.grey;
-        if (c.grey > 0.0f) { EXPECT_LT(pixelAt(tile, 0, 0)[1], centre[1]) << c.grey; }
+        if (c.grey > 0.0f) {
+            EXPECT_LT(pixelAt(tile, 0, 0)[1], centre[1]) << c.grey;
+        }
     }
 }
 

@@ -57,7 +57,9 @@ TEST(Silver, CurrentGenerationTintsTheBlackAndWhite) {
     for (int i = 0; i < 40 * 30; i++) {
         const float* q = tile.data + i * 3;
         float mean = (q[0] + q[1] + q[2]) / 3.0f;
-        if (mean > 128.0f && mean < 215.0f) { EXPECT_TRUE(q[0] >= q[1] && q[1] >= q[2]) << i; }
+        if (mean > 128.0f && mean < 215.0f) {
+            EXPECT_TRUE(q[0] >= q[1] && q[1] >= q[2]) << i;
+        }
     }
 }
 
