@@ -12,7 +12,6 @@
 #include "engine/ImageModderMulti.h"
 #include "engine/Resample.h"
 #include "services/SystemFunctionsHelper.h"
-#include "engine/ProgramGlobals.h"
 #include "scene/ExpandableSprite.h"
 #include "scene/FontDrawer.h"
 #include "scene/LXTextBox.h"
@@ -20,6 +19,9 @@
 #include "scene/Sprite.h"
 #include "scene/SpriteButton.h"
 #include "styles/borders/ImageModBorder.h"
+
+const GrowString deleteChoice("Delete");
+const GrowString renameChoice("Rename");
 
 namespace {
 

@@ -25,6 +25,13 @@ class SpriteButton;
 class ExpandableSprite;
 class LXTextBox;
 
+// The two entries of the style action sheet ("PreviewPageFilterOperation") that a long press on a
+// style raises, "Delete" and "Rename"; the dialog answers compare the chosen text with them. Main
+// thread only; built before the program's entry runs and freed at exit (the other program-wide
+// constant strings, emptyGrowString, variationName and remixLabel, live with GrowString).
+extern const GrowString deleteChoice;
+extern const GrowString renameChoice;
+
 // One shown entry of the grid. The objects belong to the page; a pooled item has them inactive.
 struct ThumbnailItem {
     SpriteButton* thumb = nullptr;    // the thumbnail; pressing it selects the entry

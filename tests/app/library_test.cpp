@@ -15,7 +15,6 @@
 #include "services/PlatformFiles.h"
 #include "services/StyleDownload.h"
 #include "services/UserDefaults.h"
-#include "engine/ProgramGlobals.h"
 
 using namespace apptest;
 
