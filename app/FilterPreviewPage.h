@@ -53,6 +53,11 @@ struct ChooserHeader {
 
 class FilterPreviewPage : public WorldObjectPage {
 public:
+    // The values of mode: the list the chooser shows.
+    enum ChooserMode : int { kModeStyles = 0, kModeAdjustments = 1, kModeBorders = 2 };
+    // The values of slidePhase.
+    enum SlidePhase : int { kPhaseHidden = 0, kPhaseShown = 1, kPhaseSlidingIn = 2, kPhaseSlidingOut = 3 };
+
     PVWorldManager* world;  // not owned
     int pageHeight = 100;
     GrowArray<ThumbnailItem> items;  // entries laid out in view, then pooled inactive ones
@@ -75,7 +80,7 @@ public:
     SpriteButton* heldThumb = nullptr;
     GrowArray<ImageMod*> entries;       // the list shown in the current mode (not owned)
     GrowArray<unsigned char> renderFlags;  // two bytes per entry: half size, full size pending
-    int mode = 0;                       // 0 styles, 1 adjustments, 2 borders
+    int mode = kModeStyles;             // ChooserMode
     GrowArray<ImageMod*> styleList, adjustmentList, borderList;  // copies; mods not owned
     ImageModBorder* noBorderChoice = nullptr;     // "No Border"
     ImageModBorder* styleBorderChoice = nullptr;  // "Default Border"
@@ -85,7 +90,7 @@ public:
     GrowArray<int> modeScrollPositions;  // scroll position last seen in each mode
     ScrollState scroll;
     float slideDuration = 0.261f;
-    int slidePhase = 0;  // 0 hidden, 1 shown, 2 sliding in, 3 sliding out
+    int slidePhase = kPhaseHidden;  // SlidePhase; above kPhaseShown exactly while a slide runs
     float slideClock = 0;
     ImageModderMulti* renderer = nullptr;  // owned
     int renderTag = -1;   // entry index of the outstanding render, -1 none
@@ -111,7 +116,7 @@ public:
     void update(float dt) override;
     void draw2D() override;
     void resize(int w, int h) override;
-    bool isBusy() override { return slidePhase > 1; }
+    bool isBusy() override { return slidePhase > kPhaseShown; }
 
     // --- Thumbnail rendering (ThumbnailRenderer.cpp). ---
     // Cancels the running render and returns once the renderer is idle.

@@ -29,6 +29,13 @@ class MainInterfacePositioner;
 
 class MainInterfacePage : public WorldObjectPage {
 public:
+    // The values of pendingAction: what runs when the positioner's transition has ended.
+    enum PendingAction : int {
+        kActionNone = 0,
+        kActionEnterCropEditor = 2,
+        kActionLeavingCropEditor = 3,  // nothing further: the bars slide back (reset to kActionNone)
+    };
+
     PVWorldManager* world;  // not owned
 
     // --- Widgets (children of the page, owned by it unless said). ---
@@ -67,7 +74,7 @@ public:
     CropFractions cropAtDragStart;
     bool grabbedEdges[4] = {false, false, false, false};  // left, right, top, bottom
     float touchDownX = 0, touchDownY = 0;
-    int pendingAction = 0;  // run when the positioner's transition ended: 2 open the crop editor, 3 none
+    int pendingAction = kActionNone;  // PendingAction
     bool transitionDone = false;
 
     // --- Preview pipeline. ---

@@ -31,6 +31,35 @@ constexpr int kStyleSetVersion = 3;
 
 class PVWorldManager : public WorldManager {
 public:
+    // The values of transitionState (the machine in PageTransitions.cpp). Pages and actions write
+    // a request; the other values are the machine's waiting states. The numbers are kept as they
+    // always were (a test or a stored trace may name them); the gaps never occur.
+    enum TransitionState : int {
+        kTransitionIdle = 0,
+        // Requests.
+        kTransitionCloseChooser = 1,     // the chooser's close button, or a swipe to the left on it
+        kTransitionCropFromChooser = 2,  // the chooser's crop entry, with a photo loaded
+        kTransitionChooserChose = 4,     // a style or border was tapped in the chooser
+        kTransitionOpenChooser = 8,      // the chooser's list and mode are set: show it
+        kTransitionOpenMenu = 9,
+        kTransitionCloseMenu = 10,       // also any action that must close an open menu
+        kTransitionNextStyle = 11,
+        kTransitionPreviousStyle = 12,
+        // Waiting states.
+        kTransitionChooserClosing = 13,           // until the chooser has slid out
+        kTransitionChooserClosingForCrop = 14,    // until the chooser has slid out; then the crop slide
+        kTransitionChooserClosingForChoice = 16,  // until both pages are idle; then the refresh
+        kTransitionChoiceSettling = 17,           // until the refreshed main page is idle
+        kTransitionChooserWaiting = 18,           // until the main page is idle; then the slide in
+        kTransitionChooserOpening = 20,           // until the chooser has slid in
+        kTransitionMenuOpening = 21,              // until the main page has slid aside
+        kTransitionMenuClosing = 22,              // until the main page has slid back
+        kTransitionNextStyleLeaving = 23,      // until the old picture has left; then the new arrives
+        kTransitionPreviousStyleLeaving = 24,  // the same for the previous style
+    };
+    // importSharedFiles' chooserMode that keeps the chooser's mode.
+    static constexpr int kKeepChooserMode = -1;
+
     GrowArray<WorldObjectPage*> drawList;    // pages drawn by postDraw2D, first drawn first; not owned
     GrowArray<WorldObjectPage*> updateList;  // pages updated by postUpdate, in order; not owned
     MainMenuPage* mainMenuPage = nullptr;            // owned
@@ -52,7 +81,7 @@ public:
     GrowString renameOldName;                 // the style whose new name the prompt asks for
     ImageMod* pendingDeleteStyle = nullptr;   // the style awaiting the delete confirmation
     FlexImage<unsigned char>* sourcePhoto = nullptr;  // the loaded photo, 3 channels; owned
-    int transitionState = 0;                  // page-transition request / state, 0 idle
+    int transitionState = kTransitionIdle;    // page-transition request / state (TransitionState)
     GrowString pendingDownloadURL;            // the address awaiting the download confirmation
     // The style the chooser's long press asked about ("PreviewPageFilterOperation"); cleared by
     // every reload, like pendingDeleteStyle, since the reload deletes the style objects.
@@ -112,7 +141,7 @@ public:
     void renameStyle(const GrowString& styleName, const GrowString& newName);
     void deleteStyle(ImageMod* style, bool confirm);
     // Moves the ".pvf" files of the documents folder into the style folder under free names, then
-    // opens the chooser in chooserMode (-1 keeps its mode).
+    // opens the chooser in chooserMode (kKeepChooserMode keeps its mode).
     void importSharedFiles(int chooserMode);
     // Imports one style file handed to the program (command line, dropped file): checked as a
     // download is, copied into the documents folder under a free name, then importSharedFiles(0) (the styles chooser).

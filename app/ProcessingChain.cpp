@@ -112,7 +112,7 @@ void PVWorldManager::cycleStyle(int direction) {
     ImageMod* next = styles.theArray[index];
     setStyle(next);
     if (next != previous) markStyleSelected(next);
-    transitionState = direction >= 1 ? 11 : 12;
+    transitionState = direction >= 1 ? kTransitionNextStyle : kTransitionPreviousStyle;
 }
 
 void PVWorldManager::refreshMainPage() {
