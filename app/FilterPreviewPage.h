@@ -8,6 +8,14 @@
 // The thumbnails are rendered one at a time on the page's own threaded renderer
 // (ThumbnailRenderer.cpp): every entry first at half size, then at full size, taken from the
 // middle of the laid-out items outward. Main thread only, except the render itself.
+//
+// The class is implemented in two slices; the members below are grouped the same way:
+//   FilterPreviewPage.cpp  construction, destruction, modes and lists (setMode, setStyleList,
+//                          setAdjustmentList, setBorderList), makeHeader, layoutThumbnails,
+//                          relayout, startSlideOut, update, draw2D, resize, and the private
+//                          chooseEntry, releaseThumb, newItemObjects, deleteItemObjects, ensureFlags
+//   ThumbnailRenderer.cpp  stopRenderer, pauseRenderer, resetThumbnails, requeueMod,
+//                          collectRenderResult, startNextRender, thumbnailChain
 #pragma once
 
 #include "engine/FlexImage.h"
@@ -97,6 +105,7 @@ public:
     int renderPass = 0;   // pass of the outstanding render: 0 half size, 1 full size
     int contentOverflow = 0;
 
+    // --- Page, lists, layout, input and the slide (FilterPreviewPage.cpp). ---
     explicit FilterPreviewPage(PVWorldManager* world);
     ~FilterPreviewPage() override;
 
@@ -141,6 +150,7 @@ public:
     GrowArray<ImageMod*> requeued;
 
 private:
+    // FilterPreviewPage.cpp.
     void chooseEntry(ImageMod* mod);
     void releaseThumb(SpriteButton* thumb);
     void newItemObjects(ThumbnailItem& item);

@@ -4,11 +4,22 @@
 // and slider target, the loaded photo and the renderer for final images, and answers every hook of
 // the scene framework. Main thread only.
 //
-// The operations are grouped by source file: PVWorldManager.cpp (construction, catalogues, border
-// list, resize, destruction), StyleLibrary.cpp (the style folder on disk, downloads, rename,
-// delete, import, saving a style), ProcessingChain.cpp (selection and the chain of mods to render),
-// PageTransitions.cpp (page transitions and drawing), PhotoIntake.cpp (a new photo, final renders),
-// DialogActions.cpp (dialog answers).
+// The class is implemented in slices, one source file per concern; the members below are grouped
+// the same way, and each group's heading names its file:
+//   PVWorldManager.cpp   construction, destruction, resized, wantsFrames, freeCatalogs, addPage,
+//                        minimumScreenSize, buildAdjustmentCatalog, buildBorderList,
+//                        prototypeRegistry
+//   StyleLibrary.cpp     styleFolder, restoreDefaultStyles, reloadStyles, selectStyleByName,
+//                        downloadStyle, downloadFinished, renameStyle, deleteStyle,
+//                        importSharedFiles, importStyleFile, saveCurrentStyle, the hooks
+//                        webLinkRequested and openURL; the free sortModsByName and styleNameOfFile
+//   ProcessingChain.cpp  buildProcessingChain, effectiveBorder, setBorder, setStyle,
+//                        amountSubMods, cycleStyle, refreshMainPage, markStyleSelected, findStyle
+//                        (the chain rules themselves: the free functions of ProcessingChain.h)
+//   PageTransitions.cpp  the hooks postUpdate (the page-transition machine), postDraw2D, closeMenu
+//   PhotoIntake.cpp      the hook imageLoaded, renderFinalImage
+//   DialogActions.cpp    the hook dialogChoice
+//   MainMenuPage.cpp     openDesktopEditionPage
 #pragma once
 
 #include "engine/FlexImage.h"
@@ -93,15 +104,15 @@ public:
     PVWorldManager(int width, int height, float contentScale);
     ~PVWorldManager() override;
 
-    // --- Scene hooks. ---
-    void imageLoaded(FlexImage<unsigned char>* photo) override;
-    void dialogChoice(const GrowString& key, int index, const GrowString& text) override;
-    void closeMenu() override;
-    bool webLinkRequested(const GrowString& url) override;
-    bool openURL(const GrowString& url) override;
-    void postDraw2D() override;
-    void postUpdate(float dt) override;
-    void resized() override;
+    // --- Scene hooks (each in the slice of its concern, as listed above). ---
+    void imageLoaded(FlexImage<unsigned char>* photo) override;                     // PhotoIntake.cpp
+    void dialogChoice(const GrowString& key, int index, const GrowString& text) override;  // DialogActions.cpp
+    void closeMenu() override;                                                      // PageTransitions.cpp
+    bool webLinkRequested(const GrowString& url) override;                          // StyleLibrary.cpp
+    bool openURL(const GrowString& url) override;                                   // StyleLibrary.cpp
+    void postDraw2D() override;                                                     // PageTransitions.cpp
+    void postUpdate(float dt) override;                                             // PageTransitions.cpp
+    void resized() override;                                                        // PVWorldManager.cpp
 
     // --- World manager (PVWorldManager.cpp). ---
     // True while the pages animate, wait for a render or have one to start or show: a host that
@@ -155,7 +166,7 @@ public:
     // The download's result, on the main thread.
     void downloadFinished(const StyleDownloadResult& result);
 
-    // --- Processing chain and selection (ProcessingChain.cpp). ---
+    // --- Processing chain and selection (ProcessingChain.cpp, over ProcessingChain.h). ---
     void buildProcessingChain(GrowArray<ImageMod*>& out, bool withBorder);
     ImageModBorder* effectiveBorder();
     void setBorder(ImageModBorder* border);
@@ -179,6 +190,7 @@ public:
     void openDesktopEditionPage();
 };
 
+// --- Style library helpers (StyleLibrary.cpp). ---
 // Sorts list entries first..last by display name, ignoring ASCII case (quicksort, random pivot).
 void sortModsByName(GrowArray<ImageMod*>& list, int first, int last);
 // The style name of a style file name: without its extension, every "_" shown as " ".
