@@ -14,7 +14,13 @@
 
 #include "engine/ImageLoaderSaver.h"
 #include "engine/Resample.h"
-#include "engine/ProgramGlobals.h"
+#include "base/NeverDestroyed.h"
+
+namespace {
+constinit NeverDestroyed<LXThreadLockIOS> overlayImageLockStorage;
+}  // namespace
+
+constinit LXThreadLock& overlayImageLock = overlayImageLockStorage.object;
 
 namespace {
 

@@ -4,6 +4,11 @@
 #pragma once
 
 #include "adjustments/AdjustmentFamily.h"
+#include "base/LXThreadLock.h"
+
+// Taken by the watermark adjustment for its whole apply. Created before the program's entry runs
+// and never destroyed.
+extern LXThreadLock& overlayImageLock;
 
 // Variables: "File" (extensions png, tif, tiff, jpg, jpeg), "Anchor" (nine options), "Offset"
 // (0..100, half-percents of the shorter side), "Scale" (0..100, percent), "Opacity" (0..1).

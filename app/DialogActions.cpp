@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "app/FilterPreviewPage.h"
 #include "app/MainInterfacePage.h"
 #include "app/MainMenuPage.h"
 #include "app/PVWorldManager.h"
@@ -10,7 +11,6 @@
 #include "app/Sharing.h"
 #include "services/SystemFunctionsHelper.h"
 #include "services/UserDefaults.h"
-#include "engine/ProgramGlobals.h"
 
 namespace {
 

@@ -12,7 +12,6 @@
 #include "engine/ImageModderMulti.h"
 #include "engine/Resample.h"
 #include "services/SystemFunctionsHelper.h"
-#include "engine/ProgramGlobals.h"
 #include "scene/ExpandableSprite.h"
 #include "scene/FontDrawer.h"
 #include "scene/LXTextBox.h"
@@ -20,6 +19,9 @@
 #include "scene/Sprite.h"
 #include "scene/SpriteButton.h"
 #include "styles/borders/ImageModBorder.h"
+
+const GrowString deleteChoice("Delete");
+const GrowString renameChoice("Rename");
 
 namespace {
 
@@ -158,10 +160,10 @@ void FilterPreviewPage::setMode(int newMode) {
 
     int oldMode = mode;
     mode = newMode;
-    if (mode == 1) {
+    if (mode == kModeAdjustments) {
         makeHeader(0, GrowString("Adjust Filters"), GrowString("Precise image adjustments."), nullptr);
         entries = adjustmentList;
-    } else if (mode == 2) {
+    } else if (mode == kModeBorders) {
         makeHeader(0, GrowString(""), GrowString(""), cropButton);
         entries = borderList;
     } else {
@@ -180,7 +182,7 @@ void FilterPreviewPage::setMode(int newMode) {
 
     scroll.maxPosition = contentOverflow > 0 ? contentOverflow : 0;
     scroll.visibleSize = pageHeight;
-    int m = mode >= 0 && mode < modeScrollPositions.numThings ? mode : 0;
+    int m = mode >= 0 && mode < modeScrollPositions.numThings ? mode : kModeStyles;
     scroll.position = modeScrollPositions.theArray[m];
     scroll.dragStartPosition = scroll.position;
     scroll.dragDistance = 0;
@@ -194,19 +196,19 @@ void FilterPreviewPage::setMode(int newMode) {
 void FilterPreviewPage::setStyleList(const GrowArray<ImageMod*>& styles) {
     stopRenderer();
     styleList = styles;
-    if (mode == 0) {
+    if (mode == kModeStyles) {
         // The items' mods may point at styles that were just deleted; none is matched again.
         for (int i = 0; i < items.numThings; i++) items.theArray[i].mod = nullptr;
-        setMode(0);
+        setMode(kModeStyles);
     }
 }
 
 void FilterPreviewPage::setAdjustmentList(const GrowArray<ImageMod*>& adjustments) {
     stopRenderer();
     adjustmentList = adjustments;
-    if (mode == 1) {
+    if (mode == kModeAdjustments) {
         for (int i = 0; i < items.numThings; i++) items.theArray[i].mod = nullptr;
-        setMode(1);
+        setMode(kModeAdjustments);
     }
 }
 
@@ -216,9 +218,9 @@ void FilterPreviewPage::setBorderList(const GrowArray<ImageMod*>& borders, Image
     borderList = borders;
     styleBorderChoice = styleBorder;
     noBorderChoice = noBorder;
-    if (mode == 2) {
+    if (mode == kModeBorders) {
         for (int i = 0; i < items.numThings; i++) items.theArray[i].mod = nullptr;
-        setMode(2);
+        setMode(kModeBorders);
     }
 }
 
@@ -322,11 +324,11 @@ void FilterPreviewPage::layoutThumbnails(bool createItems) {
     const float t = clamp01(slideDuration > 0 ? slideClock / slideDuration : 1.0f);
 
     int X0;
-    if (slidePhase == 2)
+    if (slidePhase == kPhaseSlidingIn)
         X0 = (int)(-(double)panelW * (1.0 - (double)t));
-    else if (slidePhase == 3)
+    else if (slidePhase == kPhaseSlidingOut)
         X0 = (int)(-(double)panelW * (double)t);
-    else if (slidePhase == 0)
+    else if (slidePhase == kPhaseHidden)
         X0 = W;
     else
         X0 = 0;
@@ -488,8 +490,8 @@ void FilterPreviewPage::layoutThumbnails(bool createItems) {
 // --- Opening and closing. ---
 
 void FilterPreviewPage::relayout() {
-    if (mode == 2) resetThumbnails();
-    slidePhase = 2;
+    if (mode == kModeBorders) resetThumbnails();
+    slidePhase = kPhaseSlidingIn;
     slideClock = 0;
     layoutThumbnails(true);
     int p = clampInt(scroll.position, 0, contentOverflow > 0 ? contentOverflow : 0);
@@ -509,7 +511,7 @@ void FilterPreviewPage::startSlideOut() {
     // Once the chooser has gone the main page changes the mods again, so no render may be left
     // running on them.
     pauseRenderer();
-    slidePhase = 3;
+    slidePhase = kPhaseSlidingOut;
     slideClock = 0;
 }
 
@@ -531,7 +533,7 @@ void FilterPreviewPage::chooseEntry(ImageMod* m) {
         world->setStyle(m);
         if (m != s) requeueMod(m);
     }
-    world->transitionState = 4;
+    world->transitionState = PVWorldManager::kTransitionChooserChose;
 }
 
 void FilterPreviewPage::update(float dt) {
@@ -540,12 +542,12 @@ void FilterPreviewPage::update(float dt) {
 
     // The slide: no input and no new render while it runs.
     if (slideClock > slideDuration) {
-        slidePhase = slidePhase == 3 ? 0 : 1;
+        slidePhase = slidePhase == kPhaseSlidingOut ? kPhaseHidden : kPhaseShown;
         slideClock = 0;
         layoutThumbnails(true);
         return;
     }
-    if (slidePhase == 2 || slidePhase == 3) {
+    if (slidePhase == kPhaseSlidingIn || slidePhase == kPhaseSlidingOut) {
         layoutThumbnails(true);
         slideClock += dt;
         return;
@@ -578,19 +580,19 @@ void FilterPreviewPage::update(float dt) {
     }
 
     if (closeButton->clicked) {
-        world->transitionState = 1;
+        world->transitionState = PVWorldManager::kTransitionCloseChooser;
         return;
     }
     if (down > 0 && std::fabs(dx) > std::fabs(dy) && std::fabs(dx) > 50) {
         for (int i = 0; i < items.numThings; i++)
             if (items.theArray[i].thumb) releaseThumb(items.theArray[i].thumb);
         if (dx < -50) {
-            world->transitionState = 1;
+            world->transitionState = PVWorldManager::kTransitionCloseChooser;
             return;
         }
     } else if (cropButton->clicked) {
         if (world->sourcePhoto != nullptr)
-            world->transitionState = 2;
+            world->transitionState = PVWorldManager::kTransitionCropFromChooser;
         else
             systemFunctions().showAlert(GrowString("No Photo Loaded"), GrowString("Can't crop because no photo is loaded."));
         return;

@@ -8,6 +8,14 @@
 // The thumbnails are rendered one at a time on the page's own threaded renderer
 // (ThumbnailRenderer.cpp): every entry first at half size, then at full size, taken from the
 // middle of the laid-out items outward. Main thread only, except the render itself.
+//
+// The class is implemented in two slices; the members below are grouped the same way:
+//   FilterPreviewPage.cpp  construction, destruction, modes and lists (setMode, setStyleList,
+//                          setAdjustmentList, setBorderList), makeHeader, layoutThumbnails,
+//                          relayout, startSlideOut, update, draw2D, resize, and the private
+//                          chooseEntry, releaseThumb, newItemObjects, deleteItemObjects, ensureFlags
+//   ThumbnailRenderer.cpp  stopRenderer, pauseRenderer, resetThumbnails, requeueMod,
+//                          collectRenderResult, startNextRender, thumbnailChain
 #pragma once
 
 #include "engine/FlexImage.h"
@@ -24,6 +32,13 @@ class Sprite;
 class SpriteButton;
 class ExpandableSprite;
 class LXTextBox;
+
+// The two entries of the style action sheet ("PreviewPageFilterOperation") that a long press on a
+// style raises, "Delete" and "Rename"; the dialog answers compare the chosen text with them. Main
+// thread only; built before the program's entry runs and freed at exit (the other program-wide
+// constant strings, emptyGrowString, variationName and remixLabel, live with GrowString).
+extern const GrowString deleteChoice;
+extern const GrowString renameChoice;
 
 // One shown entry of the grid. The objects belong to the page; a pooled item has them inactive.
 struct ThumbnailItem {
@@ -46,6 +61,11 @@ struct ChooserHeader {
 
 class FilterPreviewPage : public WorldObjectPage {
 public:
+    // The values of mode: the list the chooser shows.
+    enum ChooserMode : int { kModeStyles = 0, kModeAdjustments = 1, kModeBorders = 2 };
+    // The values of slidePhase.
+    enum SlidePhase : int { kPhaseHidden = 0, kPhaseShown = 1, kPhaseSlidingIn = 2, kPhaseSlidingOut = 3 };
+
     PVWorldManager* world;  // not owned
     int pageHeight = 100;
     GrowArray<ThumbnailItem> items;  // entries laid out in view, then pooled inactive ones
@@ -68,7 +88,7 @@ public:
     SpriteButton* heldThumb = nullptr;
     GrowArray<ImageMod*> entries;       // the list shown in the current mode (not owned)
     GrowArray<unsigned char> renderFlags;  // two bytes per entry: half size, full size pending
-    int mode = 0;                       // 0 styles, 1 adjustments, 2 borders
+    int mode = kModeStyles;             // ChooserMode
     GrowArray<ImageMod*> styleList, adjustmentList, borderList;  // copies; mods not owned
     ImageModBorder* noBorderChoice = nullptr;     // "No Border"
     ImageModBorder* styleBorderChoice = nullptr;  // "Default Border"
@@ -78,13 +98,14 @@ public:
     GrowArray<int> modeScrollPositions;  // scroll position last seen in each mode
     ScrollState scroll;
     float slideDuration = 0.261f;
-    int slidePhase = 0;  // 0 hidden, 1 shown, 2 sliding in, 3 sliding out
+    int slidePhase = kPhaseHidden;  // SlidePhase; above kPhaseShown exactly while a slide runs
     float slideClock = 0;
     ImageModderMulti* renderer = nullptr;  // owned
     int renderTag = -1;   // entry index of the outstanding render, -1 none
     int renderPass = 0;   // pass of the outstanding render: 0 half size, 1 full size
     int contentOverflow = 0;
 
+    // --- Page, lists, layout, input and the slide (FilterPreviewPage.cpp). ---
     explicit FilterPreviewPage(PVWorldManager* world);
     ~FilterPreviewPage() override;
 
@@ -104,7 +125,7 @@ public:
     void update(float dt) override;
     void draw2D() override;
     void resize(int w, int h) override;
-    bool isBusy() override { return slidePhase > 1; }
+    bool isBusy() override { return slidePhase > kPhaseShown; }
 
     // --- Thumbnail rendering (ThumbnailRenderer.cpp). ---
     // Cancels the running render and returns once the renderer is idle.
@@ -129,6 +150,7 @@ public:
     GrowArray<ImageMod*> requeued;
 
 private:
+    // FilterPreviewPage.cpp.
     void chooseEntry(ImageMod* mod);
     void releaseThumb(SpriteButton* thumb);
     void newItemObjects(ThumbnailItem& item);

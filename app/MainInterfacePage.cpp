@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <initializer_list>
 
+#include "app/FilterPreviewPage.h"
 #include "app/MainInterfacePositioner.h"
 #include "app/PVWorldManager.h"
 #include "engine/ImageLoaderSaver.h"
@@ -225,10 +226,11 @@ void MainInterfacePage::layout() {
     // A layout ends a running slide at once. The crop editor waits for the end of the slide that
     // takes the slider and the bar away; cut short (a photo arriving), that end never comes, and
     // the editor would open at the end of some later slide: it opens now instead.
-    const bool cropSlideCut = positioner != nullptr && positioner->kind == 12 && pendingAction == 2;
+    const bool cropSlideCut = positioner != nullptr && positioner->kind == MainInterfacePositioner::kSlideBarsOut &&
+                              pendingAction == kActionEnterCropEditor;
     if (positioner) positioner->layout();
     if (cropSlideCut) {
-        pendingAction = 0;
+        pendingAction = kActionNone;
         enterCropEditor();
         return;
     }
@@ -290,9 +292,9 @@ void MainInterfacePage::update(float dt) {
     }
     if (transitionDone) {
         transitionDone = false;
-        if (pendingAction == 3) pendingAction = 0;
-        if (pendingAction == 2) {
-            pendingAction = 0;
+        if (pendingAction == kActionLeavingCropEditor) pendingAction = kActionNone;
+        if (pendingAction == kActionEnterCropEditor) {
+            pendingAction = kActionNone;
             enterCropEditor();
         }
     }
@@ -343,10 +345,10 @@ void MainInterfacePage::updateControls() {
     } else if (stylesButton->clicked) {
         cancelFullRender();
         previewTag = -1;
-        world->importSharedFiles(0);
+        world->importSharedFiles(FilterPreviewPage::kModeStyles);
         stylesButton->currentFrame = 0;
     } else if (bordersButton->clicked) {
-        world->importSharedFiles(2);
+        world->importSharedFiles(FilterPreviewPage::kModeBorders);
         bordersButton->currentFrame = 0;
     } else if (photoButton->clicked) {
         GrowArray<GrowString> choices;
@@ -374,7 +376,8 @@ void MainInterfacePage::updateControls() {
         incrementUserDefault("statCameraPhotos");
         systemFunctions().pickImage(world, 1);
     } else if (menuButton->clicked) {
-        world->transitionState = positioner->menuOpen ? 10 : 9;
+        world->transitionState =
+            positioner->menuOpen ? PVWorldManager::kTransitionCloseMenu : PVWorldManager::kTransitionOpenMenu;
     } else {
         fired = false;
     }
@@ -447,8 +450,8 @@ void MainInterfacePage::leaveCropEditor() {
     syncSliderToTarget();
     requestPreview();
     positioner->layout();
-    pendingAction = 3;
-    positioner->startTransition(11, 0.23f);
+    pendingAction = kActionLeavingCropEditor;
+    positioner->startTransition(MainInterfacePositioner::kSlideBarsIn, 0.23f);
 }
 
 void MainInterfacePage::dragCrop(bool wentDownNow) {

@@ -10,6 +10,15 @@
 // later a full-size render runs on a worker and replaces it only when its tag is still current.
 // The threaded renders work on clones of the chain made on the main thread, so the slider, remix
 // and style changes never touch a mod a worker is reading. Main thread only.
+//
+// The class is implemented in two slices; the members below are grouped the same way:
+//   MainInterfacePage.cpp  construction, destruction, update, draw2D, resize, isBusy,
+//                          syncSliderToTarget, layout, layoutCropOverlay, enterCropEditor,
+//                          leaveCropEditor, and the private updateControls, dragCrop, placeBubble,
+//                          remix
+//   PreviewPipeline.cpp    setPhoto, setThumbMaster, refreshFromMaster, requestPreview,
+//                          renderPreview, cancelFullRender, takeTinyResult, drawPreview,
+//                          effectiveBorder, and the private showPicture
 #pragma once
 
 #include "engine/FlexImage.h"
@@ -29,6 +38,13 @@ class MainInterfacePositioner;
 
 class MainInterfacePage : public WorldObjectPage {
 public:
+    // The values of pendingAction: what runs when the positioner's transition has ended.
+    enum PendingAction : int {
+        kActionNone = 0,
+        kActionEnterCropEditor = 2,
+        kActionLeavingCropEditor = 3,  // nothing further: the bars slide back (reset to kActionNone)
+    };
+
     PVWorldManager* world;  // not owned
 
     // --- Widgets (children of the page, owned by it unless said). ---
@@ -67,7 +83,7 @@ public:
     CropFractions cropAtDragStart;
     bool grabbedEdges[4] = {false, false, false, false};  // left, right, top, bottom
     float touchDownX = 0, touchDownY = 0;
-    int pendingAction = 0;  // run when the positioner's transition ended: 2 open the crop editor, 3 none
+    int pendingAction = kActionNone;  // PendingAction
     bool transitionDone = false;
 
     // --- Preview pipeline. ---
@@ -97,6 +113,7 @@ public:
     GrowArray<int> fullRendersStarted;
     GrowArray<int> fullResultsShown;
 
+    // --- Page, input and the crop editor (MainInterfacePage.cpp). ---
     explicit MainInterfacePage(PVWorldManager* world);
     ~MainInterfacePage() override;
 
@@ -135,7 +152,8 @@ public:
     ImageModBorder* effectiveBorder();
 
 private:
-    void showPicture(const FlexImage<unsigned char>& image);
+    void showPicture(const FlexImage<unsigned char>& image);  // PreviewPipeline.cpp
+    // MainInterfacePage.cpp.
     void updateControls();
     void dragCrop(bool wentDown);
     void placeBubble();

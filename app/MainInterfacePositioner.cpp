@@ -33,14 +33,16 @@ PositionerPoint between(const PositionerPoint& home, const PositionerPoint& far,
 MainInterfacePositioner::MainInterfacePositioner(MainInterfacePage* p, float s) : page(p), scale(s) {
     layout();
     finished = false;
-    kind = 0;
+    kind = kSlideNone;
     pictureAreaWidth = 200;
     pictureAreaHeight = 200;
     swipeReady = false;
 }
 
 bool MainInterfacePositioner::isReversed(int k) {
-    return k == 1 || k == 3 || k == 5 || k == 7 || k == 10 || k == 11;
+    // Kinds 5 and 7 are never started; they count as reversed all the same.
+    return k == kSlidePictureInFromLeft || k == kSlidePictureInFromRight || k == 5 || k == 7 ||
+           k == kSlideMenuClose || k == kSlideBarsIn;
 }
 
 void MainInterfacePositioner::layout() {
@@ -49,7 +51,7 @@ void MainInterfacePositioner::layout() {
     const int m = (int)(16 * s), g = (int)(4 * s), e = (int)(8 * s), k = (int)(14 * s);
     MainInterfacePage& pg = *page;
 
-    kind = 0;
+    kind = kSlideNone;
     topBarHome = PositionerPoint();
     backgroundHome = PositionerPoint();
 
@@ -193,18 +195,18 @@ void MainInterfacePositioner::startTransition(int k, float d) {
     bottomBarFar = bottomBarHome;
     introFar = introHome;
     switch (k) {
-    case 1:
-    case 2:
+    case kSlidePictureInFromLeft:
+    case kSlidePictureOutToLeft:
         pictureFar.x -= screenWidth;
         introFar.x -= screenWidth;
         break;
-    case 3:
-    case 4:
+    case kSlidePictureInFromRight:
+    case kSlidePictureOutToRight:
         pictureFar.x += screenWidth;
         introFar.x += screenWidth;
         break;
-    case 9:
-    case 10: {
+    case kSlideMenuOpen:
+    case kSlideMenuClose: {
         const int offset = (int)(scale * -480.0);
         for (PositionerPoint* far : {&pictureFar, &topBarFar, &backgroundFar, &labelFar, &sliderFar,
                                      &bottomBarFar, &introFar})
@@ -212,8 +214,8 @@ void MainInterfacePositioner::startTransition(int k, float d) {
         menuOpen = false;
         break;
     }
-    case 11:
-    case 12: {
+    case kSlideBarsIn:
+    case kSlideBarsOut: {
         const float d = (float)(int)(screenHeight - sliderHome.y);
         sliderFar.y += d;
         bottomBarFar.y += d;
@@ -232,12 +234,12 @@ void MainInterfacePositioner::update(float dt) {
     if (finished) {
         finished = false;
         swipeReady = isReversed(kind);
-        if (kind == 9) menuOpen = true;
-        kind = 0;
+        if (kind == kSlideMenuOpen) menuOpen = true;
+        kind = kSlideNone;
         elapsed = 0;
         return;
     }
-    if (kind == 0) return;
+    if (kind == kSlideNone) return;
     elapsed += dt;
     finished = elapsed >= duration;
     if (elapsed <= 0) return;

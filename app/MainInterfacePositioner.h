@@ -17,6 +17,20 @@ struct PositionerPoint {
 
 class MainInterfacePositioner : public WorldObject {
 public:
+    // The values of kind: the transitions that are started (0 none). isReversed tells which run
+    // from the far positions to home.
+    enum TransitionKind : int {
+        kSlideNone = 0,
+        kSlidePictureInFromLeft = 1,   // the new picture arrives from the left
+        kSlidePictureOutToLeft = 2,    // the old picture leaves to the left
+        kSlidePictureInFromRight = 3,  // the new picture arrives from the right
+        kSlidePictureOutToRight = 4,   // the old picture leaves to the right
+        kSlideMenuOpen = 9,            // the page slides left and uncovers the menu
+        kSlideMenuClose = 10,          // the page slides back over the menu
+        kSlideBarsIn = 11,             // slider and bottom bar slide up into place
+        kSlideBarsOut = 12,            // slider and bottom bar slide down out of sight
+    };
+
     MainInterfacePage* page;  // not owned
     float scale;
     PositionerPoint pictureHome, pictureFar;        // centre of the picture
@@ -32,7 +46,7 @@ public:
     float duration = 0.29f;
     float elapsed = 0;
     bool finished = false;  // the transition reached its end in the last update
-    int kind = 0;           // running transition, 0 none
+    int kind = kSlideNone;  // running transition (TransitionKind)
     bool swipeReady = false;
     bool menuOpen = false;
     int screenWidth = 200, screenHeight = 200;
@@ -46,11 +60,11 @@ public:
     // Every element at fraction f of the way from home to far.
     void place(float f);
     // Starts transition kind over duration seconds: far positions from the kind's offsets. The
-    // caller lays out first where the kind asks for it (1 to 4 and 11).
+    // caller lays out first where the kind asks for it (the picture slides and kSlideBarsIn).
     void startTransition(int kind, float duration);
     static bool isReversed(int kind);
 
     void update(float dt) override;
     void resize(int w, int h) override;
-    bool isBusy() override { return kind != 0; }
+    bool isBusy() override { return kind != kSlideNone; }
 };

@@ -133,7 +133,7 @@ PVWorldManager::PVWorldManager(int width, int height, float scale) : WorldManage
     setFont(loadFont("sans_font.ttf", contentScale), 1);
 
     filterPreviewPage = new FilterPreviewPage(this);
-    filterPreviewPage->setMode(0);
+    filterPreviewPage->setMode(FilterPreviewPage::kModeStyles);
 
     buildAdjustmentCatalog();
     buildBorderList();
@@ -245,10 +245,10 @@ bool scrollMoving(const ScrollState& s) {
 }  // namespace
 
 bool PVWorldManager::wantsFrames() {
-    if (transitionState != 0) return true;
+    if (transitionState != kTransitionIdle) return true;
     if (mainInterfacePage != nullptr) {
         MainInterfacePage& page = *mainInterfacePage;
-        if (page.isBusy() || page.transitionDone || page.pendingAction != 0) return true;
+        if (page.isBusy() || page.transitionDone || page.pendingAction != MainInterfacePage::kActionNone) return true;
         // A full render due, running or waiting to be shown; the bubble's render.
         if (page.previewTag >= 0 && page.originalImageThumb != nullptr) return true;
         if (page.fullRenderer != nullptr && !page.fullRenderer->isDone()) return true;

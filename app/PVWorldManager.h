@@ -4,11 +4,22 @@
 // and slider target, the loaded photo and the renderer for final images, and answers every hook of
 // the scene framework. Main thread only.
 //
-// The operations are grouped by source file: PVWorldManager.cpp (construction, catalogues, border
-// list, resize, destruction), StyleLibrary.cpp (the style folder on disk, downloads, rename,
-// delete, import, saving a style), ProcessingChain.cpp (selection and the chain of mods to render),
-// PageTransitions.cpp (page transitions and drawing), PhotoIntake.cpp (a new photo, final renders),
-// DialogActions.cpp (dialog answers).
+// The class is implemented in slices, one source file per concern; the members below are grouped
+// the same way, and each group's heading names its file:
+//   PVWorldManager.cpp   construction, destruction, resized, wantsFrames, freeCatalogs, addPage,
+//                        minimumScreenSize, buildAdjustmentCatalog, buildBorderList,
+//                        prototypeRegistry
+//   StyleLibrary.cpp     styleFolder, restoreDefaultStyles, reloadStyles, selectStyleByName,
+//                        downloadStyle, downloadFinished, renameStyle, deleteStyle,
+//                        importSharedFiles, importStyleFile, saveCurrentStyle, the hooks
+//                        webLinkRequested and openURL; the free sortModsByName and styleNameOfFile
+//   ProcessingChain.cpp  buildProcessingChain, effectiveBorder, setBorder, setStyle,
+//                        amountSubMods, cycleStyle, refreshMainPage, markStyleSelected, findStyle
+//                        (the chain rules themselves: the free functions of ProcessingChain.h)
+//   PageTransitions.cpp  the hooks postUpdate (the page-transition machine), postDraw2D, closeMenu
+//   PhotoIntake.cpp      the hook imageLoaded, renderFinalImage
+//   DialogActions.cpp    the hook dialogChoice
+//   MainMenuPage.cpp     openDesktopEditionPage
 #pragma once
 
 #include "engine/FlexImage.h"
@@ -31,6 +42,35 @@ constexpr int kStyleSetVersion = 3;
 
 class PVWorldManager : public WorldManager {
 public:
+    // The values of transitionState (the machine in PageTransitions.cpp). Pages and actions write
+    // a request; the other values are the machine's waiting states. The numbers are kept as they
+    // always were (a test or a stored trace may name them); the gaps never occur.
+    enum TransitionState : int {
+        kTransitionIdle = 0,
+        // Requests.
+        kTransitionCloseChooser = 1,     // the chooser's close button, or a swipe to the left on it
+        kTransitionCropFromChooser = 2,  // the chooser's crop entry, with a photo loaded
+        kTransitionChooserChose = 4,     // a style or border was tapped in the chooser
+        kTransitionOpenChooser = 8,      // the chooser's list and mode are set: show it
+        kTransitionOpenMenu = 9,
+        kTransitionCloseMenu = 10,       // also any action that must close an open menu
+        kTransitionNextStyle = 11,
+        kTransitionPreviousStyle = 12,
+        // Waiting states.
+        kTransitionChooserClosing = 13,           // until the chooser has slid out
+        kTransitionChooserClosingForCrop = 14,    // until the chooser has slid out; then the crop slide
+        kTransitionChooserClosingForChoice = 16,  // until both pages are idle; then the refresh
+        kTransitionChoiceSettling = 17,           // until the refreshed main page is idle
+        kTransitionChooserWaiting = 18,           // until the main page is idle; then the slide in
+        kTransitionChooserOpening = 20,           // until the chooser has slid in
+        kTransitionMenuOpening = 21,              // until the main page has slid aside
+        kTransitionMenuClosing = 22,              // until the main page has slid back
+        kTransitionNextStyleLeaving = 23,      // until the old picture has left; then the new arrives
+        kTransitionPreviousStyleLeaving = 24,  // the same for the previous style
+    };
+    // importSharedFiles' chooserMode that keeps the chooser's mode.
+    static constexpr int kKeepChooserMode = -1;
+
     GrowArray<WorldObjectPage*> drawList;    // pages drawn by postDraw2D, first drawn first; not owned
     GrowArray<WorldObjectPage*> updateList;  // pages updated by postUpdate, in order; not owned
     MainMenuPage* mainMenuPage = nullptr;            // owned
@@ -52,7 +92,7 @@ public:
     GrowString renameOldName;                 // the style whose new name the prompt asks for
     ImageMod* pendingDeleteStyle = nullptr;   // the style awaiting the delete confirmation
     FlexImage<unsigned char>* sourcePhoto = nullptr;  // the loaded photo, 3 channels; owned
-    int transitionState = 0;                  // page-transition request / state, 0 idle
+    int transitionState = kTransitionIdle;    // page-transition request / state (TransitionState)
     GrowString pendingDownloadURL;            // the address awaiting the download confirmation
     // The style the chooser's long press asked about ("PreviewPageFilterOperation"); cleared by
     // every reload, like pendingDeleteStyle, since the reload deletes the style objects.
@@ -64,15 +104,15 @@ public:
     PVWorldManager(int width, int height, float contentScale);
     ~PVWorldManager() override;
 
-    // --- Scene hooks. ---
-    void imageLoaded(FlexImage<unsigned char>* photo) override;
-    void dialogChoice(const GrowString& key, int index, const GrowString& text) override;
-    void closeMenu() override;
-    bool webLinkRequested(const GrowString& url) override;
-    bool openURL(const GrowString& url) override;
-    void postDraw2D() override;
-    void postUpdate(float dt) override;
-    void resized() override;
+    // --- Scene hooks (each in the slice of its concern, as listed above). ---
+    void imageLoaded(FlexImage<unsigned char>* photo) override;                     // PhotoIntake.cpp
+    void dialogChoice(const GrowString& key, int index, const GrowString& text) override;  // DialogActions.cpp
+    void closeMenu() override;                                                      // PageTransitions.cpp
+    bool webLinkRequested(const GrowString& url) override;                          // StyleLibrary.cpp
+    bool openURL(const GrowString& url) override;                                   // StyleLibrary.cpp
+    void postDraw2D() override;                                                     // PageTransitions.cpp
+    void postUpdate(float dt) override;                                             // PageTransitions.cpp
+    void resized() override;                                                        // PVWorldManager.cpp
 
     // --- World manager (PVWorldManager.cpp). ---
     // True while the pages animate, wait for a render or have one to start or show: a host that
@@ -112,7 +152,7 @@ public:
     void renameStyle(const GrowString& styleName, const GrowString& newName);
     void deleteStyle(ImageMod* style, bool confirm);
     // Moves the ".pvf" files of the documents folder into the style folder under free names, then
-    // opens the chooser in chooserMode (-1 keeps its mode).
+    // opens the chooser in chooserMode (kKeepChooserMode keeps its mode).
     void importSharedFiles(int chooserMode);
     // Imports one style file handed to the program (command line, dropped file): checked as a
     // download is, copied into the documents folder under a free name, then importSharedFiles(0) (the styles chooser).
@@ -126,7 +166,7 @@ public:
     // The download's result, on the main thread.
     void downloadFinished(const StyleDownloadResult& result);
 
-    // --- Processing chain and selection (ProcessingChain.cpp). ---
+    // --- Processing chain and selection (ProcessingChain.cpp, over ProcessingChain.h). ---
     void buildProcessingChain(GrowArray<ImageMod*>& out, bool withBorder);
     ImageModBorder* effectiveBorder();
     void setBorder(ImageModBorder* border);
@@ -150,6 +190,7 @@ public:
     void openDesktopEditionPage();
 };
 
+// --- Style library helpers (StyleLibrary.cpp). ---
 // Sorts list entries first..last by display name, ignoring ASCII case (quicksort, random pivot).
 void sortModsByName(GrowArray<ImageMod*>& list, int first, int last);
 // The style name of a style file name: without its extension, every "_" shown as " ".

@@ -28,14 +28,14 @@ bool menuIsOpen(PVWorldManager& w) {
     return p != nullptr && p->menuOpen;
 }
 
-// The whole main page slides 480 x scale pixels to the left (kind 9) or back (kind 10), without a
-// new layout.
+// The whole main page slides 480 x scale pixels to the left (kSlideMenuOpen) or back
+// (kSlideMenuClose), without a new layout.
 void startMenuSlide(PVWorldManager& w, int kind) {
     if (MainInterfacePositioner* p = positionerOf(w)) p->startTransition(kind, 0.23f);
 }
 
-// The picture and the welcome panel slide out (kinds 2, 4) or in (3, 1) by a screen width, from a
-// fresh layout.
+// The picture and the welcome panel slide out (kSlidePictureOutToLeft, kSlidePictureOutToRight) or
+// in (kSlidePictureInFromRight, kSlidePictureInFromLeft) by a screen width, from a fresh layout.
 void startPictureSlide(PVWorldManager& w, int kind) {
     if (MainInterfacePositioner* p = positionerOf(w)) {
         p->layout();
@@ -43,11 +43,11 @@ void startPictureSlide(PVWorldManager& w, int kind) {
     }
 }
 
-// The slider and the bottom bar slide down out of sight (kind 12, without a new layout); the
+// The slider and the bottom bar slide down out of sight (kSlideBarsOut, without a new layout); the
 // crop editor opens when the slide has ended.
 void startCropSlide(PVWorldManager& w) {
-    if (w.mainInterfacePage != nullptr) w.mainInterfacePage->pendingAction = 2;
-    if (MainInterfacePositioner* p = positionerOf(w)) p->startTransition(12, 0.23f);
+    if (w.mainInterfacePage != nullptr) w.mainInterfacePage->pendingAction = MainInterfacePage::kActionEnterCropEditor;
+    if (MainInterfacePositioner* p = positionerOf(w)) p->startTransition(MainInterfacePositioner::kSlideBarsOut, 0.23f);
 }
 
 void setPages(GrowArray<WorldObjectPage*>& list, std::initializer_list<WorldObjectPage*> pages) {
@@ -58,6 +58,8 @@ void setPages(GrowArray<WorldObjectPage*>& list, std::initializer_list<WorldObje
 
 void hideIndicator() { hideActivityIndicator(); }
 
+using Kind = MainInterfacePositioner::TransitionKind;
+
 }  // namespace
 
 void PVWorldManager::postUpdate(float dt) {
@@ -65,76 +67,78 @@ void PVWorldManager::postUpdate(float dt) {
     WorldObjectPage* chooser = filterPreviewPage;
     WorldObjectPage* menu = mainMenuPage;
     switch (transitionState) {
-    case 1:
-    case 2:
-    case 4:
+    case kTransitionCloseChooser:
+    case kTransitionCropFromChooser:
+    case kTransitionChooserChose:
         if (filterPreviewPage) filterPreviewPage->startSlideOut();
-        transitionState = transitionState == 1 ? 13 : (transitionState == 2 ? 14 : 16);
+        transitionState = transitionState == kTransitionCloseChooser      ? kTransitionChooserClosing
+                          : transitionState == kTransitionCropFromChooser ? kTransitionChooserClosingForCrop
+                                                                          : kTransitionChooserClosingForChoice;
         break;
-    case 8:
-        transitionState = 18;
+    case kTransitionOpenChooser:
+        transitionState = kTransitionChooserWaiting;
         break;
-    case 9:
+    case kTransitionOpenMenu:
         setPages(updateList, {menu, mainPage});
         setPages(drawList, {menu, mainPage});
         if (mainMenuPage) mainMenuPage->reset();
-        startMenuSlide(*this, 9);
-        transitionState = 21;
+        startMenuSlide(*this, Kind::kSlideMenuOpen);
+        transitionState = kTransitionMenuOpening;
         break;
-    case 10:
+    case kTransitionCloseMenu:
         setPages(updateList, {mainPage});
         setPages(drawList, {menu, mainPage});
-        startMenuSlide(*this, 10);
-        transitionState = 22;
+        startMenuSlide(*this, Kind::kSlideMenuClose);
+        transitionState = kTransitionMenuClosing;
         break;
-    case 11:
-        startPictureSlide(*this, 2);
-        transitionState = 23;
+    case kTransitionNextStyle:
+        startPictureSlide(*this, Kind::kSlidePictureOutToLeft);
+        transitionState = kTransitionNextStyleLeaving;
         break;
-    case 12:
-        startPictureSlide(*this, 4);
-        transitionState = 24;
+    case kTransitionPreviousStyle:
+        startPictureSlide(*this, Kind::kSlidePictureOutToRight);
+        transitionState = kTransitionPreviousStyleLeaving;
         break;
-    case 13:
+    case kTransitionChooserClosing:
         if (!chooserBusy(*this)) {
             setPages(drawList, {mainPage});
             setPages(updateList, {mainPage});
-            transitionState = 0;
+            transitionState = kTransitionIdle;
         }
         break;
-    case 14:
+    case kTransitionChooserClosingForCrop:
         if (!chooserBusy(*this)) {
             setPages(drawList, {mainPage});
             setPages(updateList, {mainPage});
             startCropSlide(*this);
-            transitionState = 0;
+            transitionState = kTransitionIdle;
         }
         break;
-    case 16:
+    case kTransitionChooserClosingForChoice:
         if (!chooserBusy(*this) && !mainPageBusy(*this)) {
             setPages(drawList, {mainPage});
             setPages(updateList, {mainPage});
             showActivityIndicator();
             refreshMainPage();
             startThreadObject(new ThreadObject(hideIndicator, nullptr, nullptr, 0.5f));
-            transitionState = 17;
+            transitionState = kTransitionChoiceSettling;
         }
         break;
-    case 17:
-        if (!mainPageBusy(*this)) transitionState = 0;
+    case kTransitionChoiceSettling:
+        if (!mainPageBusy(*this)) transitionState = kTransitionIdle;
         break;
-    case 18:
+    case kTransitionChooserWaiting:
         if (!mainPageBusy(*this)) {
             if (filterPreviewPage) filterPreviewPage->relayout();
             setPages(updateList, {chooser});
             setPages(drawList, {mainPage, chooser});
-            transitionState = 20;
+            transitionState = kTransitionChooserOpening;
         }
         break;
-    case 20:
-        if (!chooserBusy(*this)) transitionState = 0;
+    case kTransitionChooserOpening:
+        if (!chooserBusy(*this)) transitionState = kTransitionIdle;
         break;
-    case 21:
+    case kTransitionMenuOpening:
         if (!mainPageBusy(*this)) {
             // A layout during the slide (a photo arriving) ends it before the menu opened: the main
             // page covers the menu again, so the menu must not stay in the lists taking touches.
@@ -142,22 +146,23 @@ void PVWorldManager::postUpdate(float dt) {
                 setPages(drawList, {mainPage});
                 setPages(updateList, {mainPage});
             }
-            transitionState = 0;
+            transitionState = kTransitionIdle;
         }
         break;
-    case 22:
+    case kTransitionMenuClosing:
         if (!mainPageBusy(*this)) {
             setPages(drawList, {mainPage});
             setPages(updateList, {mainPage});
-            transitionState = 0;
+            transitionState = kTransitionIdle;
         }
         break;
-    case 23:
-    case 24:
+    case kTransitionNextStyleLeaving:
+    case kTransitionPreviousStyleLeaving:
         if (!mainPageBusy(*this)) {
             refreshMainPage();
-            startPictureSlide(*this, transitionState == 23 ? 3 : 1);
-            transitionState = 0;
+            startPictureSlide(*this, transitionState == kTransitionNextStyleLeaving ? Kind::kSlidePictureInFromRight
+                                                                                   : Kind::kSlidePictureInFromLeft);
+            transitionState = kTransitionIdle;
         }
         break;
     default:
@@ -172,5 +177,5 @@ void PVWorldManager::postDraw2D() {
 }
 
 void PVWorldManager::closeMenu() {
-    if (menuIsOpen(*this)) transitionState = 10;
+    if (menuIsOpen(*this)) transitionState = kTransitionCloseMenu;
 }

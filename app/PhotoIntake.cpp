@@ -63,13 +63,13 @@ void PVWorldManager::imageLoaded(FlexImage<unsigned char>* photo) {
     // counts as open, and would stay in the page lists under the main page: it is closed like an
     // open one.
     const bool menuOpening = mainInterfacePage && mainInterfacePage->positioner &&
-                             mainInterfacePage->positioner->kind == 9;
+                             mainInterfacePage->positioner->kind == MainInterfacePositioner::kSlideMenuOpen;
     // The page builds its preview masters and renders the half-size preview in this call.
     if (mainInterfacePage) mainInterfacePage->setPhoto(sourcePhoto, true);
     // Hidden from a worker, so the indicator goes only after the hand-over.
     startThreadObject(new ThreadObject(hideActivityIndicator, nullptr, nullptr, 0.5f));
     if (menuOpening)
-        transitionState = 10;
+        transitionState = kTransitionCloseMenu;
     else
         closeMenu();
 }

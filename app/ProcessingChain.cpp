@@ -1,9 +1,11 @@
-// Selection of the current style and border, and the chain of mods the renderers apply.
+// Selection of the current style and border, and the chain of mods the renderers apply: the free
+// functions of ProcessingChain.h over plain data, then the world manager's members over them.
 #include <cstring>
 
 #include "app/FilterPreviewPage.h"
 #include "app/MainInterfacePage.h"
 #include "app/PVWorldManager.h"
+#include "app/ProcessingChain.h"
 #include "engine/ImageModCompound.h"
 #include "services/UserDefaults.h"
 #include "styles/borders/ImageModBorder.h"
@@ -21,30 +23,41 @@ bool holds(const GrowArray<ImageMod*>& list, const ImageMod* mod) {
     return false;
 }
 
-}  // namespace
-
-ImageModBorder* PVWorldManager::effectiveBorder() {
-    if (currentBorder == noBorderChoice) return nullptr;
-    if (currentBorder == styleBorderChoice) {
-        if (currentStyle == nullptr) return nullptr;
-        return static_cast<ImageModBorder*>(currentStyle->findBorder());
-    }
-    return currentBorder;
+BorderChoice borderChoiceOf(const PVWorldManager& w) {
+    BorderChoice choice;
+    choice.chosen = w.currentBorder;
+    choice.styleBorder = w.styleBorderChoice;
+    choice.noBorder = w.noBorderChoice;
+    return choice;
 }
 
-void PVWorldManager::buildProcessingChain(GrowArray<ImageMod*>& out, bool withBorder) {
+}  // namespace
+
+// --- Over plain data. ---
+
+ImageModBorder* effectiveBorderOf(ImageMod* style, const BorderChoice& borders) {
+    if (borders.chosen == borders.noBorder) return nullptr;
+    if (borders.chosen == borders.styleBorder) {
+        if (style == nullptr) return nullptr;
+        return static_cast<ImageModBorder*>(style->findBorder());
+    }
+    return borders.chosen;
+}
+
+void buildProcessingChainOf(ImageMod* style, const BorderChoice& borders, bool withBorder,
+                            GrowArray<ImageMod*>& out) {
     out.numThings = 0;
-    if (currentStyle == nullptr) return;
+    if (style == nullptr) return;
 
     // A whole-strength compound contributes its sub-mods; anything else is applied as one mod.
     ImageModCompound* compound =
-        currentStyle->getModKind() == kModCompound ? dynamic_cast<ImageModCompound*>(currentStyle) : nullptr;
+        style->getModKind() == kModCompound ? dynamic_cast<ImageModCompound*>(style) : nullptr;
     ImageModVariable* amount = compound ? compound->findVariable(amountName()) : nullptr;
     if (compound && amount && amount->value == 1.0f) {
         for (int i = 0; i < compound->subMods.numThings; i++)
             if (!holds(out, compound->subMods.theArray[i])) out.push(compound->subMods.theArray[i]);
     } else {
-        out.push(currentStyle);
+        out.push(style);
     }
 
     // Top-level borders are taken out; the chosen border (or the style's last one) goes last.
@@ -61,11 +74,52 @@ void PVWorldManager::buildProcessingChain(GrowArray<ImageMod*>& out, bool withBo
     out.numThings = kept;
 
     if (!withBorder) return;
-    if (currentBorder == styleBorderChoice) {
+    if (borders.chosen == borders.styleBorder) {
         if (lastTakenBorder) out.push(lastTakenBorder);
-    } else if (currentBorder != noBorderChoice && currentBorder != nullptr) {
-        out.push(currentBorder);
+    } else if (borders.chosen != borders.noBorder && borders.chosen != nullptr) {
+        out.push(borders.chosen);
     }
+}
+
+void amountSubModsOf(ImageMod* style, GrowArray<ImageMod*>& out) {
+    out.numThings = 0;
+    if (style == nullptr) return;
+    if (style->getModKind() == kModCompound) {
+        if (ImageModCompound* compound = dynamic_cast<ImageModCompound*>(style))
+            for (int i = 0; i < compound->subMods.numThings; i++)
+                if (compound->subMods.theArray[i]->findVariable(amountName()))
+                    out.push(compound->subMods.theArray[i]);
+    }
+    if (out.numThings == 0) out.push(style);
+}
+
+int cycledStyleIndex(const GrowArray<ImageMod*>& styles, const ImageMod* current, int direction) {
+    int n = styles.numThings;
+    if (n == 0) return -1;
+    int position = -1;
+    for (int i = 0; i < n; i++)
+        if (styles.theArray[i] == current) {
+            position = i;
+            break;
+        }
+    // Any direction wraps around the list (the arithmetic stays non-negative).
+    return (int)(((long)direction % n + n + (position > 0 ? position : 0)) % n);
+}
+
+ImageMod* findStyleNamed(const GrowArray<ImageMod*>& styles, const GrowString& name) {
+    for (int i = 0; i < styles.numThings; i++)
+        if (styles.theArray[i]->typeName.equals(name)) return styles.theArray[i];
+    return nullptr;
+}
+
+// --- The world manager's selection. ---
+
+ImageModBorder* PVWorldManager::effectiveBorder() {
+    return effectiveBorderOf(currentStyle, borderChoiceOf(*this));
+}
+
+void PVWorldManager::buildProcessingChain(GrowArray<ImageMod*>& out, bool withBorder) {
+    buildProcessingChainOf(currentStyle, borderChoiceOf(*this), withBorder, out);
 }
 
 void PVWorldManager::setBorder(ImageModBorder* border) {
@@ -85,34 +139,16 @@ void PVWorldManager::setStyle(ImageMod* style) {
     setUserDefaultString("LastFilterName", style ? style->typeName : GrowString());
 }
 
-void PVWorldManager::amountSubMods(GrowArray<ImageMod*>& out) {
-    out.numThings = 0;
-    if (currentStyle == nullptr) return;
-    if (currentStyle->getModKind() == kModCompound) {
-        if (ImageModCompound* compound = dynamic_cast<ImageModCompound*>(currentStyle))
-            for (int i = 0; i < compound->subMods.numThings; i++)
-                if (compound->subMods.theArray[i]->findVariable(amountName()))
-                    out.push(compound->subMods.theArray[i]);
-    }
-    if (out.numThings == 0) out.push(currentStyle);
-}
+void PVWorldManager::amountSubMods(GrowArray<ImageMod*>& out) { amountSubModsOf(currentStyle, out); }
 
 void PVWorldManager::cycleStyle(int direction) {
-    int n = styles.numThings;
-    if (n == 0) return;
-    int position = -1;
-    for (int i = 0; i < n; i++)
-        if (styles.theArray[i] == currentStyle) {
-            position = i;
-            break;
-        }
-    // Any direction wraps around the list (the arithmetic stays non-negative).
-    long index = ((long)direction % n + n + (position > 0 ? position : 0)) % n;
+    int index = cycledStyleIndex(styles, currentStyle, direction);
+    if (index < 0) return;
     ImageMod* previous = currentStyle;
     ImageMod* next = styles.theArray[index];
     setStyle(next);
     if (next != previous) markStyleSelected(next);
-    transitionState = direction >= 1 ? 11 : 12;
+    transitionState = direction >= 1 ? kTransitionNextStyle : kTransitionPreviousStyle;
 }
 
 void PVWorldManager::refreshMainPage() {
@@ -129,8 +165,4 @@ void PVWorldManager::markStyleSelected(ImageMod* style) {
     if (filterPreviewPage) filterPreviewPage->requeueMod(style);
 }
 
-ImageMod* PVWorldManager::findStyle(const GrowString& name) const {
-    for (int i = 0; i < styles.numThings; i++)
-        if (styles.theArray[i]->typeName.equals(name)) return styles.theArray[i];
-    return nullptr;
-}
+ImageMod* PVWorldManager::findStyle(const GrowString& name) const { return findStyleNamed(styles, name); }

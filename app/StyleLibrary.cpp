@@ -434,8 +434,8 @@ void PVWorldManager::importSharedFiles(int chooserMode) {
         reloadStyles();
     }
     refusals.show();
-    if (chooserMode != -1 && filterPreviewPage) filterPreviewPage->setMode(chooserMode);
-    transitionState = 8;
+    if (chooserMode != kKeepChooserMode && filterPreviewPage) filterPreviewPage->setMode(chooserMode);
+    transitionState = kTransitionOpenChooser;
 }
 
 bool PVWorldManager::importStyleFile(const GrowString& path) {
@@ -477,7 +477,7 @@ bool PVWorldManager::importStyleFile(const GrowString& path) {
         return false;
     }
     // The new style is shown among the styles, whichever chooser was open last.
-    importSharedFiles(0);
+    importSharedFiles(FilterPreviewPage::kModeStyles);
     return true;
 }
 

@@ -73,7 +73,7 @@ void FilterPreviewPage::thumbnailChain(int index, GrowArray<ImageMod*>& chain, I
     chain.numThings = 0;
     *borderOut = nullptr;
     ImageMod* entry = index >= 0 && index < entries.numThings ? entries.theArray[index] : nullptr;
-    ImageMod* k = mode == 2 ? world->currentStyle : entry;
+    ImageMod* k = mode == kModeBorders ? world->currentStyle : entry;
 
     // A compound contributes its direct sub-mods whatever its Amount; top-level borders go.
     if (k != nullptr) {
@@ -90,7 +90,7 @@ void FilterPreviewPage::thumbnailChain(int index, GrowArray<ImageMod*>& chain, I
     chain.numThings = kept;
 
     ImageMod* border;
-    if (mode != 2) {
+    if (mode != kModeBorders) {
         border = world->currentBorder;
         if (border != nullptr && border == (ImageMod*)styleBorderChoice) border = k ? k->findBorder() : nullptr;
     } else {

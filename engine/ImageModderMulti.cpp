@@ -9,9 +9,18 @@
 #include <system_error>
 
 #include "engine/ImageModCompound.h"
-#include "engine/ProgramGlobals.h"
+#include "base/NeverDestroyed.h"
 #include "base/ThreadObject.h"
 #include "base/TilePool.h"
+
+namespace {
+// The standard semaphore has no constant constructor: this one is built by dynamic initialisation,
+// still before the entry runs.
+NeverDestroyed<LXThreadSemaphoreIOS> renderJobSemaphoreStorage(1);
+}  // namespace
+
+constinit LXThreadSemaphore& renderJobSemaphore = renderJobSemaphoreStorage.object;
+constinit ImageModderMulti* renderJobSlot = nullptr;
 
 ImageModderMulti::ImageModderMulti(bool cache, bool runThreaded, int tiles, float workerPriority)
     : cacheStages(cache),

@@ -141,6 +141,13 @@ int marginTileEdge(int width, int height, int tileSize, int margin, int threads)
 // uses (no stage): the sum of its flattened mods' margins, at most the picture's larger side.
 int chainTileMargin(const GrowArray<ImageMod*>& list, int width, int height, float pixelScale);
 
+// The render-job hand-off, created before the program's entry runs and never destroyed. Count 1 at
+// start. A threaded render request waits on it, leaves its renderer in renderJobSlot and starts the
+// worker, which takes the renderer from the slot, resets the slot and signals.
+extern LXThreadSemaphore& renderJobSemaphore;
+// Null at start; written only while renderJobSemaphore is held (see above).
+extern ImageModderMulti* renderJobSlot;
+
 // The worker's function: takes the renderer from renderJobSlot, resets the slot, signals
 // renderJobSemaphore, runs the renderer's tiled pass and releases its busy semaphore.
 void imageModderThreadMain();

@@ -4,9 +4,15 @@
 #include <cstdlib>
 #include <ctime>
 
-#include "engine/ProgramGlobals.h"
+#include "base/NeverDestroyed.h"
 #include "scene/GLES1.h"
 #include "scene/Texture.h"
+
+namespace {
+constinit NeverDestroyed<LXThreadLockIOS> renderLockStorage;
+}  // namespace
+
+constinit LXThreadLock& renderLock = renderLockStorage.object;
 
 WorldManager::WorldManager(int width, int height, float scale)
     : camera(new Camera3D), light(new Light3D), input(new InputTracker(inputChannelCount)), contentScale(scale)

@@ -5,10 +5,15 @@
 #include "engine/FlexImage.h"
 #include "engine/GrowArray.h"
 #include "engine/GrowString.h"
+#include "base/LXThreadLock.h"
 #include "scene/InputTracker.h"
 #include "scene/WorldObject.h"
 
 class FontDrawer;
+
+// Taken once per frame around the frame's GL drawing (WorldManager::drawFrame); nothing else takes
+// it. Created before the program's entry runs and never destroyed.
+extern LXThreadLock& renderLock;
 
 struct Vector3 {
     float x, y, z;

@@ -6,7 +6,7 @@
 #include <thread>
 
 #include "services/PlatformFiles.h"
-#include "engine/ProgramGlobals.h"
+#include "base/NeverDestroyed.h"
 #include "base/ThreadObject.h"
 #include "scene/WorldManager.h"
 
@@ -34,6 +34,7 @@ GrowArray<PendingPhoto> pendingPhotos;     // guarded by pendingMutex, front fir
 
 // The activity indicator: the count and the view changes still to be applied on the main thread,
 // both guarded by spinnerLock.
+constinit NeverDestroyed<LXThreadLockIOS> spinnerLockStorage;
 int indicatorCount = 0;
 GrowArray<int> indicatorChanges;
 bool indicatorSpinning = false;  // main thread
@@ -66,6 +67,8 @@ void deliverPickedImageTask() { systemFunctions().deliverNextPickedImage(); }
 void applyIndicatorTask() { systemFunctions().applyActivityIndicatorChange(); }
 
 }  // namespace
+
+constinit LXThreadLock& spinnerLock = spinnerLockStorage.object;
 
 GrowString dialogButtonTitle(const DialogRequest& request, int index) {
     if (index == 0) return request.kind == kDialogAlert ? GrowString("OK") : GrowString("Cancel");

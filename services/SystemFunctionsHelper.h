@@ -19,6 +19,7 @@
 #include "engine/FlexImage.h"
 #include "engine/GrowArray.h"
 #include "engine/GrowString.h"
+#include "base/LXThreadLock.h"
 #include "services/PlatformFiles.h"
 
 class WorldManager;
@@ -135,6 +136,10 @@ private:
 SystemFunctionsHelper& systemFunctions();
 // Installs helper (not owned; it must outlive its use); null restores the headless one.
 void setSystemFunctions(SystemFunctionsHelper* helper);
+
+// Guards the activity indicator's count and position. Created before the program's entry runs and
+// never destroyed.
+extern LXThreadLock& spinnerLock;
 
 // The activity indicator, callable from any thread: every show adds one to the count, every hide
 // takes one away (the count may go below 0); the indicator spins from the show that brings the

@@ -6,7 +6,13 @@
 
 #include "engine/ImageLoaderSaver.h"
 #include "engine/Resample.h"
-#include "engine/ProgramGlobals.h"
+#include "base/NeverDestroyed.h"
+
+namespace {
+constinit NeverDestroyed<LXThreadLockIOS> borderImageLockStorage;
+}  // namespace
+
+constinit LXThreadLock& borderImageLock = borderImageLockStorage.object;
 
 namespace {
 

@@ -7,7 +7,12 @@
 
 #include "engine/FlexImage.h"
 #include "engine/GrowString.h"
+#include "base/LXThreadLock.h"
 #include "styles/borders/ImageModBorder.h"
+
+// Taken by a frame-image border for its whole apply on a tile. Created before the program's entry
+// runs and never destroyed.
+extern LXThreadLock& borderImageLock;
 
 // One frame image file: its full path and its size in pixels.
 struct BorderImageFile {

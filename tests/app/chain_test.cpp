@@ -162,7 +162,10 @@ TEST_F(ChainTest, CyclingWrapsAroundAndRequestsTheSlide) {
         int direction;
         const char* to;
         int transition;
-    } steps[] = {{"B", 1, "C", 11}, {"B", -1, "A", 12}, {"C", 1, "A", 11}, {"A", -1, "C", 12}};
+    } steps[] = {{"B", 1, "C", PVWorldManager::kTransitionNextStyle},
+                 {"B", -1, "A", PVWorldManager::kTransitionPreviousStyle},
+                 {"C", 1, "A", PVWorldManager::kTransitionNextStyle},
+                 {"A", -1, "C", PVWorldManager::kTransitionPreviousStyle}};
     for (const Step& s : steps) {
         world->selectStyleByName(GrowString(s.from));
         world->cycleStyle(s.direction);
@@ -172,11 +175,11 @@ TEST_F(ChainTest, CyclingWrapsAroundAndRequestsTheSlide) {
     // A single style cycles onto itself, with the slide all the same.
     for (const char* name : {"B.pvf", "C.pvf"}) unlink((styleFolder + name).c_str());
     world->reloadStyles();
-    world->transitionState = 0;
+    world->transitionState = PVWorldManager::kTransitionIdle;
     ImageMod* only = world->currentStyle;
     world->cycleStyle(1);
     EXPECT_EQ(world->currentStyle, only);
-    EXPECT_EQ(world->transitionState, 11);
+    EXPECT_EQ(world->transitionState, PVWorldManager::kTransitionNextStyle);
 }
 
 }  // namespace

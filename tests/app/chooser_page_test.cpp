@@ -40,7 +40,7 @@ std::vector<std::pair<std::string, std::string>> exposureStyles(int n) {
 TEST_F(ChooserTest, LayoutOfThreeStylesOnATallScreen) {
     useStyles(exposureStyles(3));
     open(640, 1136, 1.0f);
-    openChooser(0);
+    openChooser(FilterPreviewPage::kModeStyles);
     FilterPreviewPage& p = page();
     EXPECT_EQ(p.thumbSize, 200);
     EXPECT_EQ(p.pageHeight, 1136);
@@ -71,7 +71,7 @@ TEST_F(ChooserTest, EachModeListsItsEntriesInOrderUnderItsHeading) {
     open(640, 1136, 1.0f);
     FilterPreviewPage& p = page();
 
-    openChooser(0);
+    openChooser(FilterPreviewPage::kModeStyles);
     ASSERT_EQ(p.entries.numThings, world->styles.numThings);
     std::vector<std::string> expected;
     for (int i = 0; i < p.items.numThings && p.items.theArray[i].thumb->active; i++) {
@@ -85,10 +85,10 @@ TEST_F(ChooserTest, EachModeListsItsEntriesInOrderUnderItsHeading) {
     EXPECT_EQ(p.headers.theArray[0].index, world->styles.numThings);
     EXPECT_EQ(p.headers.theArray[0].extra, p.onlineLibraryButton);
     EXPECT_GT(p.scroll.maxPosition, 0);  // 27 styles do not fit
-    world->transitionState = 1;
+    world->transitionState = PVWorldManager::kTransitionCloseChooser;
     ASSERT_TRUE(settle());
 
-    openChooser(1);
+    openChooser(FilterPreviewPage::kModeAdjustments);
     ASSERT_EQ(p.entries.numThings, 8);
     for (int i = 0; i < 8; i++) {
         EXPECT_EQ(p.entries.theArray[i], world->adjustmentChoices.theArray[i]);
@@ -101,10 +101,10 @@ TEST_F(ChooserTest, EachModeListsItsEntriesInOrderUnderItsHeading) {
     // The first row starts right under the description.
     EXPECT_GT(p.items.theArray[0].y, p.headers.theArray[0].description->y);
     EXPECT_EQ(p.items.theArray[0].y, p.items.theArray[1].y);
-    world->transitionState = 1;
+    world->transitionState = PVWorldManager::kTransitionCloseChooser;
     ASSERT_TRUE(settle());
 
-    openChooser(2);
+    openChooser(FilterPreviewPage::kModeBorders);
     ASSERT_EQ(p.entries.numThings, 26);
     for (int i = 0; i < 26; i++) EXPECT_EQ(p.entries.theArray[i], world->borderCatalog.theArray[i]);
     EXPECT_STREQ(p.items.theArray[0].label->text.c_str(), "No Border");
@@ -116,7 +116,7 @@ TEST_F(ChooserTest, EachModeListsItsEntriesInOrderUnderItsHeading) {
 TEST_F(ChooserTest, ScrollsWithMomentumAndSpringsBack) {
     useStyles({});
     open(640, 1136, 1.0f);
-    openChooser(0);
+    openChooser(FilterPreviewPage::kModeStyles);
     FilterPreviewPage& p = page();
     const int max = p.scroll.maxPosition;
     ASSERT_GT(max, 300);
@@ -156,9 +156,9 @@ TEST_F(ChooserTest, ScrollsWithMomentumAndSpringsBack) {
     frames(300);
     int kept = p.scroll.position;
     ASSERT_GT(kept, 0);
-    p.setMode(2);
+    p.setMode(FilterPreviewPage::kModeBorders);
     EXPECT_EQ(p.scroll.position, 0);
-    p.setMode(0);
+    p.setMode(FilterPreviewPage::kModeStyles);
     EXPECT_EQ(p.scroll.position, kept);
 }
 
@@ -167,7 +167,7 @@ TEST_F(ChooserTest, ScrollsWithMomentumAndSpringsBack) {
 TEST_F(ChooserTest, TheMouseWheelScrollsTheList) {
     useStyles({});
     open(640, 1136, 1.0f);
-    openChooser(0);
+    openChooser(FilterPreviewPage::kModeStyles);
     FilterPreviewPage& p = page();
     const int max = p.scroll.maxPosition;
     ASSERT_GT(max, 300);
@@ -190,7 +190,7 @@ TEST_F(ChooserTest, TheMouseWheelScrollsTheList) {
 TEST_F(ChooserTest, AFastDragPastTheEndOfAShortListChoosesNothing) {
     useStyles(exposureStyles(3));
     open(640, 1136, 1.0f);
-    openChooser(0);
+    openChooser(FilterPreviewPage::kModeStyles);
     FilterPreviewPage& p = page();
     ImageMod* before = world->currentStyle;
     press(cx(0), cy(0));
@@ -203,25 +203,25 @@ TEST_F(ChooserTest, AFastDragPastTheEndOfAShortListChoosesNothing) {
     frames(120);
     EXPECT_EQ(p.scroll.position, 0);
     EXPECT_EQ(world->currentStyle, before);
-    EXPECT_EQ(world->transitionState, 0);
+    EXPECT_EQ(world->transitionState, PVWorldManager::kTransitionIdle);
 }
 
 TEST_F(ChooserTest, ATapAppliesTheStyleOrBorderAndClosesTheChooser) {
     useStyles({});
     open(640, 1136, 1.0f);
     FilterPreviewPage& p = page();
-    openChooser(0);
+    openChooser(FilterPreviewPage::kModeStyles);
     ImageMod* chosen = p.items.theArray[3].mod;
     ASSERT_NE(chosen, world->currentStyle);
     tap(cx(3), cy(3));
     EXPECT_EQ(world->currentStyle, chosen);
-    EXPECT_NE(world->transitionState, 0);
+    EXPECT_NE(world->transitionState, PVWorldManager::kTransitionIdle);
     ASSERT_TRUE(settle());
-    EXPECT_EQ(p.slidePhase, 0);
+    EXPECT_EQ(p.slidePhase, FilterPreviewPage::kPhaseHidden);
     ASSERT_EQ(world->updateList.numThings, 1);
     EXPECT_EQ(world->updateList.theArray[0], (WorldObjectPage*)world->mainInterfacePage);
 
-    openChooser(2);
+    openChooser(FilterPreviewPage::kModeBorders);
     ImageMod* border = p.items.theArray[4].mod;
     tap(cx(4), cy(4));
     EXPECT_EQ((ImageMod*)world->currentBorder, border);
@@ -229,7 +229,7 @@ TEST_F(ChooserTest, ATapAppliesTheStyleOrBorderAndClosesTheChooser) {
     ASSERT_TRUE(settle());
 
     // In the adjustments mode the adjustment becomes the current style.
-    openChooser(1);
+    openChooser(FilterPreviewPage::kModeAdjustments);
     ImageMod* adjustment = p.items.theArray[1].mod;
     tap(cx(1), cy(1));
     EXPECT_EQ(world->currentStyle, adjustment);
@@ -240,7 +240,7 @@ TEST_F(ChooserTest, ALongPressOffersTheStyleActionsOnlyForStyles) {
     useStyles({});
     open(640, 1136, 1.0f);
     FilterPreviewPage& p = page();
-    openChooser(0);
+    openChooser(FilterPreviewPage::kModeStyles);
     ImageMod* held = p.items.theArray[2].mod;
     ImageMod* before = world->currentStyle;
     press(cx(2), cy(2));
@@ -264,20 +264,20 @@ TEST_F(ChooserTest, ALongPressOffersTheStyleActionsOnlyForStyles) {
     release();
     frames(5);
     EXPECT_EQ(world->currentStyle, before);  // the release chooses nothing
-    EXPECT_EQ(world->transitionState, 0);
+    EXPECT_EQ(world->transitionState, PVWorldManager::kTransitionIdle);
     platform.answerCurrent(0);
     pump();
-    world->transitionState = 1;
+    world->transitionState = PVWorldManager::kTransitionCloseChooser;
     ASSERT_TRUE(settle());
 
-    openChooser(1);
+    openChooser(FilterPreviewPage::kModeAdjustments);
     platform.clearRecords();
     press(cx(0), cy(0));
     frames(90);
     release();
     frames(5);
     EXPECT_EQ(platform.dialogs.numThings, 0);
-    EXPECT_EQ(world->transitionState, 0);
+    EXPECT_EQ(world->transitionState, PVWorldManager::kTransitionIdle);
 }
 
 TEST_F(ChooserTest, HorizontalSwipes) {
@@ -288,9 +288,11 @@ TEST_F(ChooserTest, HorizontalSwipes) {
         float dx;
         int state;  // right after the move
         bool chooses;
-    } cases[] = {{-50, 0, true}, {-51, 1, false}, {80, 0, false}};
+    } cases[] = {{-50, PVWorldManager::kTransitionIdle, true},
+                 {-51, PVWorldManager::kTransitionCloseChooser, false},
+                 {80, PVWorldManager::kTransitionIdle, false}};
     for (const Case& c : cases) {
-        if (p.slidePhase != 1) openChooser(0);
+        if (p.slidePhase != FilterPreviewPage::kPhaseShown) openChooser(FilterPreviewPage::kModeStyles);
         ImageMod* before = world->currentStyle;
         int k = p.items.theArray[1].mod == before ? 2 : 1;
         ImageMod* under = p.items.theArray[k].mod;
@@ -305,7 +307,10 @@ TEST_F(ChooserTest, HorizontalSwipes) {
         EXPECT_EQ(world->currentStyle, c.chooses ? under : before) << c.dx;
         EXPECT_FALSE(p.items.theArray[k].thumb->down) << c.dx;
         ASSERT_TRUE(settle());
-        EXPECT_EQ(p.slidePhase, c.state == 1 || c.chooses ? 0 : 1) << c.dx;
+        EXPECT_EQ(p.slidePhase, c.state == PVWorldManager::kTransitionCloseChooser || c.chooses
+                                   ? FilterPreviewPage::kPhaseHidden
+                                   : FilterPreviewPage::kPhaseShown)
+            << c.dx;
     }
 }
 
@@ -323,8 +328,8 @@ TEST_F(ChooserTest, FramesAreWantedWhileTheChooserMovesOrRendersOnly) {
         frames(1);
     }
     EXPECT_FALSE(world->wantsFrames());
-    world->filterPreviewPage->setMode(0);
-    world->transitionState = 8;
+    world->filterPreviewPage->setMode(FilterPreviewPage::kModeStyles);
+    world->transitionState = PVWorldManager::kTransitionOpenChooser;
     EXPECT_TRUE(world->wantsFrames());
     ASSERT_TRUE(settle());
     EXPECT_TRUE(world->wantsFrames());  // thumbnails to render
@@ -347,10 +352,10 @@ TEST_F(ChooserTest, CropEntryAndOnlineLibraryLink) {
     useStyles(exposureStyles(3));
     open(640, 1136, 1.0f);
     FilterPreviewPage& p = page();
-    openChooser(2);
+    openChooser(FilterPreviewPage::kModeBorders);
     float bx = p.cropButton->x + 200, by = p.cropButton->y + 70;
     tap(bx, by);
-    EXPECT_EQ(world->transitionState, 0);
+    EXPECT_EQ(world->transitionState, PVWorldManager::kTransitionIdle);
     EXPECT_EQ(platform.countTitled("No Photo Loaded"), 1);
     ASSERT_NE(platform.dialogs.numThings, 0);
     EXPECT_STREQ(platform.dialogs.theArray[platform.dialogs.numThings - 1].message.c_str(),
@@ -359,11 +364,11 @@ TEST_F(ChooserTest, CropEntryAndOnlineLibraryLink) {
     press(bx, by);
     frames(5);
     release();
-    EXPECT_EQ(world->transitionState, 2);
+    EXPECT_EQ(world->transitionState, PVWorldManager::kTransitionCropFromChooser);
     ASSERT_TRUE(settle());
-    EXPECT_EQ(p.slidePhase, 0);
+    EXPECT_EQ(p.slidePhase, FilterPreviewPage::kPhaseHidden);
 
-    openChooser(0);
+    openChooser(FilterPreviewPage::kModeStyles);
     platform.clearRecords();
     float lx = p.onlineLibraryButton->x + 240, ly = p.onlineLibraryButton->y + 110;
     platform.reachable = false;
@@ -381,31 +386,31 @@ TEST_F(ChooserTest, CropEntryAndOnlineLibraryLink) {
     const std::string path = "/zez2_aziziv_urorazado";
     ASSERT_GT(url.size(), path.size());
     EXPECT_EQ(url.substr(url.size() - path.size()), path);
-    EXPECT_EQ(world->transitionState, 0);  // the chooser stays open
+    EXPECT_EQ(world->transitionState, PVWorldManager::kTransitionIdle);  // the chooser stays open
 
     // The close button at the panel's corner closes it.
     press(p.closeButton->x + 50, p.closeButton->y + 40);
     frames(5);
     release();
-    EXPECT_EQ(world->transitionState, 1);
+    EXPECT_EQ(world->transitionState, PVWorldManager::kTransitionCloseChooser);
     ASSERT_TRUE(settle());
-    EXPECT_EQ(p.slidePhase, 0);
+    EXPECT_EQ(p.slidePhase, FilterPreviewPage::kPhaseHidden);
 }
 
 TEST_F(ChooserTest, TouchesDuringTheSlideAreIgnored) {
     useStyles(exposureStyles(3));
     open(640, 1136, 1.0f);
     FilterPreviewPage& p = page();
-    world->transitionState = 8;
+    world->transitionState = PVWorldManager::kTransitionOpenChooser;
     frames(3);
-    ASSERT_EQ(p.slidePhase, 2);
+    ASSERT_EQ(p.slidePhase, FilterPreviewPage::kPhaseSlidingIn);
     EXPECT_LT(p.panelBackground->x, 0);
     ImageMod* before = world->currentStyle;
     // Where the second thumbnail ends up once shown.
     tap(309 + 100, 140, 4);
     EXPECT_EQ(world->currentStyle, before);
     ASSERT_TRUE(settle());
-    EXPECT_EQ(p.slidePhase, 1);
+    EXPECT_EQ(p.slidePhase, FilterPreviewPage::kPhaseShown);
     EXPECT_FLOAT_EQ(p.panelBackground->x, 0);
     EXPECT_EQ(world->currentStyle, before);
 }

@@ -42,15 +42,15 @@ TEST_F(ScreenshotTest, ChooserWithRenderedThumbnails) {
     open(640, 1136, 1.0f);
     REQUIRE_GL(640, 1136);
     FilterPreviewPage& page = *world->filterPreviewPage;
-    for (int mode : {0, 2}) {
-        if (mode == 2) {
-            world->transitionState = 1;
+    for (int mode : {FilterPreviewPage::kModeStyles, FilterPreviewPage::kModeBorders}) {
+        if (mode == FilterPreviewPage::kModeBorders) {
+            world->transitionState = PVWorldManager::kTransitionCloseChooser;
             ASSERT_TRUE(settle());
         }
         openChooser(mode);
         ASSERT_TRUE(renderAllThumbnails());
         frames(2);
-        gltest::Pixels p = shoot(mode == 0 ? "chooser_styles.png" : "chooser_borders.png");
+        gltest::Pixels p = shoot(mode == FilterPreviewPage::kModeStyles ? "chooser_styles.png" : "chooser_borders.png");
         ASSERT_EQ(p.width, 640);
         int checked = 0;
         for (int i = 0; i < page.items.numThings; i++) {
@@ -73,7 +73,7 @@ TEST_F(ScreenshotTest, OpenMenu) {
     useStyles({});
     open(640, 960, 1.0f);
     REQUIRE_GL(640, 960);
-    world->transitionState = 9;
+    world->transitionState = PVWorldManager::kTransitionOpenMenu;
     ASSERT_TRUE(settle());
     gltest::Pixels p = shoot("menu_open.png");
     // Every entry is drawn where it was laid out: its middle is not the background.

@@ -53,10 +53,10 @@ void PageTest::frames(int n, bool draw) {
 
 bool PageTest::settle(int limit) {
     for (int i = 0; i < limit; i++) {
-        if (world->transitionState == 0) return true;
+        if (world->transitionState == PVWorldManager::kTransitionIdle) return true;
         frame();
     }
-    return world->transitionState == 0;
+    return world->transitionState == PVWorldManager::kTransitionIdle;
 }
 
 void PageTest::press(float x, float y) {
@@ -85,9 +85,9 @@ void PageTest::tap(float x, float y, int holdFrames) {
 
 void PageTest::openChooser(int mode) {
     world->filterPreviewPage->setMode(mode);
-    world->transitionState = 8;
+    world->transitionState = PVWorldManager::kTransitionOpenChooser;
     ASSERT_TRUE(settle()) << "state " << world->transitionState;
-    ASSERT_EQ(world->filterPreviewPage->slidePhase, 1);
+    ASSERT_EQ(world->filterPreviewPage->slidePhase, FilterPreviewPage::kPhaseShown);
 }
 
 bool PageTest::thumbnailsPending() {

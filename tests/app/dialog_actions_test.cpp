@@ -338,7 +338,7 @@ TEST_F(DialogActionsTest, AFailedSaveOrNoPhotoShowsAnAlertAndAnOpenMenuCloses) {
     testing::internal::GetCapturedStdout();
     EXPECT_EQ(platform.saves.numThings, 1);  // handed over, and refused
     EXPECT_EQ(platform.countTitled("Photo Not Saved"), 1);
-    EXPECT_EQ(world->transitionState, 10);
+    EXPECT_EQ(world->transitionState, PVWorldManager::kTransitionCloseMenu);
     EXPECT_EQ(activityIndicatorCount(), 0);
 
     delete world->sourcePhoto;
@@ -376,12 +376,12 @@ TEST_F(DialogActionsTest, StyleAnswersActOnTheNamedFiles) {
 // while it is handed over and closes an open menu.
 TEST_F(DialogActionsTest, PhotoIntake) {
     start();
-    EXPECT_EQ(world->transitionState, 0);
+    EXPECT_EQ(world->transitionState, PVWorldManager::kTransitionIdle);
     world->imageLoaded(makePhoto(64, 48));
     pump();
     FlexImage<unsigned char>* first = world->sourcePhoto;
     ASSERT_NE(first, nullptr);
-    EXPECT_EQ(world->transitionState, 0);
+    EXPECT_EQ(world->transitionState, PVWorldManager::kTransitionIdle);
     world->imageLoaded(first);  // the photo it already holds
     pump();
     EXPECT_EQ(world->sourcePhoto, first);
@@ -392,15 +392,15 @@ TEST_F(DialogActionsTest, PhotoIntake) {
     world->imageLoaded(makePhoto(32, 40));
     pump();
     EXPECT_EQ(world->sourcePhoto->width, 32);
-    EXPECT_EQ(world->transitionState, 10);
+    EXPECT_EQ(world->transitionState, PVWorldManager::kTransitionCloseMenu);
     EXPECT_EQ(userDefaultInt("statTotalPhotosLoaded"), 3);
     // A photo arriving while the menu slides open closes it too.
-    world->transitionState = 0;
+    world->transitionState = PVWorldManager::kTransitionIdle;
     world->mainInterfacePage->positioner->menuOpen = false;
-    world->mainInterfacePage->positioner->startTransition(9, 0.23f);
+    world->mainInterfacePage->positioner->startTransition(MainInterfacePositioner::kSlideMenuOpen, 0.23f);
     world->imageLoaded(makePhoto(20, 20));
     pump();
-    EXPECT_EQ(world->transitionState, 10);
+    EXPECT_EQ(world->transitionState, PVWorldManager::kTransitionCloseMenu);
     EXPECT_EQ(userDefaultInt("statTotalPhotosLoaded"), 4);
     EXPECT_EQ(activityIndicatorCount(), 0);
     EXPECT_EQ(std::vector<int>(platform.indicatorChanges.theArray,

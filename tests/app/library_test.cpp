@@ -15,7 +15,6 @@
 #include "services/PlatformFiles.h"
 #include "services/StyleDownload.h"
 #include "services/UserDefaults.h"
-#include "engine/ProgramGlobals.h"
 
 using namespace apptest;
 
@@ -251,20 +250,21 @@ TEST_F(LibraryTest, ImportMovesSharedFilesUnderFreeNames) {
     writeText(documents + "Y.PVF", exposureStyle(0.8f));
     writeText(documents + "notes.txt", "keep");
     mkdir((documents + "Folder.pvf").c_str(), 0755);
-    world->filterPreviewPage->setMode(1);
-    world->importSharedFiles(-1);
+    world->filterPreviewPage->setMode(FilterPreviewPage::kModeAdjustments);
+    world->importSharedFiles(PVWorldManager::kKeepChooserMode);
     EXPECT_EQ(readText(styleFolder + "X.pvf"), mine);
     EXPECT_EQ(readText(styleFolder + "X 2.pvf"), exposureStyle(0.9f));
     EXPECT_TRUE(exists(styleFolder + "Y.PVF"));
     EXPECT_EQ(listNames(documents), (std::vector<std::string>{"Folder.pvf", "User Styles", "notes.txt"}));
     EXPECT_EQ(styleNames(), (std::vector<std::string>{"X", "X 2", "Y"}));
-    EXPECT_EQ(world->filterPreviewPage->mode, 1);
-    EXPECT_EQ(world->transitionState, 8);
+    EXPECT_EQ(world->filterPreviewPage->mode, FilterPreviewPage::kModeAdjustments);
+    EXPECT_EQ(world->transitionState, PVWorldManager::kTransitionOpenChooser);
 
-    world->transitionState = 0;
-    world->importSharedFiles(2);  // nothing to import: the chooser still opens, in borders mode
-    EXPECT_EQ(world->filterPreviewPage->mode, 2);
-    EXPECT_EQ(world->transitionState, 8);
+    world->transitionState = PVWorldManager::kTransitionIdle;
+    // nothing to import: the chooser still opens, in borders mode
+    world->importSharedFiles(FilterPreviewPage::kModeBorders);
+    EXPECT_EQ(world->filterPreviewPage->mode, FilterPreviewPage::kModeBorders);
+    EXPECT_EQ(world->transitionState, PVWorldManager::kTransitionOpenChooser);
 }
 
 // Shared files are checked as downloads are: whatever is not a style stays in the documents
@@ -301,7 +301,7 @@ TEST_F(LibraryTest, ImportRefusesWhatIsNotAStyleAndSaysWhy) {
     writeText(documents + "Empty.pvf", "");
     writeText(documents + "Good.pvf", exposureStyle(0.5f));
 
-    world->importSharedFiles(-1);
+    world->importSharedFiles(PVWorldManager::kKeepChooserMode);
     EXPECT_EQ(styleNames(), std::vector<std::string>{"Good"});
     EXPECT_EQ(listNames(styleFolder), std::vector<std::string>{"Good.pvf"});
     // One alert names every refused file with its reason.
@@ -320,11 +320,11 @@ TEST_F(LibraryTest, ImportRefusesWhatIsNotAStyleAndSaysWhy) {
     // changed is told again.
     pump();
     platform.clearRecords();
-    world->importSharedFiles(-1);
+    world->importSharedFiles(PVWorldManager::kKeepChooserMode);
     pump();
     EXPECT_EQ(platform.dialogs.numThings, 0);
     writeText(documents + "Text.pvf", "still not a style, and longer");
-    world->importSharedFiles(-1);
+    world->importSharedFiles(PVWorldManager::kKeepChooserMode);
     pump();
     ASSERT_EQ(platform.dialogs.numThings, 1);
     EXPECT_NE(std::string(platform.dialogs.theArray[0].message.c_str()).find("\"Text.pvf\""), std::string::npos);

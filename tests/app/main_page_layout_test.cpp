@@ -29,7 +29,7 @@ protected:
         return pixels;
     }
     void enterCropEditor() {
-        world->transitionState = 14;
+        world->transitionState = PVWorldManager::kTransitionChooserClosingForCrop;
         for (int i = 0; i < 60 && !page().cropMode; i++) frame(true);
         ASSERT_TRUE(page().cropMode);
         frames(3, true);
@@ -100,13 +100,13 @@ TEST_F(MainPageLayoutTest, APhotoArrivingDuringTheSlideIntoTheCropEditorOpensIt)
     REQUIRE_GL(640, 960);
     MainInterfacePage& p = page();
     loadPhoto(1200, 900);
-    world->transitionState = 14;
+    world->transitionState = PVWorldManager::kTransitionChooserClosingForCrop;
     frames(3, true);
     ASSERT_EQ(positioner().kind, 12);
     world->imageLoaded(rampPhoto(800, 1000));
     frames(5, true);
     EXPECT_TRUE(p.cropMode);
-    EXPECT_EQ(p.pendingAction, 0);
+    EXPECT_EQ(p.pendingAction, MainInterfacePage::kActionNone);
     EXPECT_FALSE(p.slider->active);
     const Rect pic = pictureRect(p), lines = lineRect(p);
     EXPECT_EQ(lines.left, pic.left);
@@ -211,7 +211,7 @@ TEST_F(MainPageLayoutTest, ChooserNamesStandWholeInsideTheirFrames) {
     openMain({});
     REQUIRE_GL(640, 960);
     loadPhoto(900, 1200);
-    openChooser(0);
+    openChooser(FilterPreviewPage::kModeStyles);
     frames(3, true);
     gltest::Pixels shot = shoot("chooser_names.png");
     FilterPreviewPage& c = *world->filterPreviewPage;

@@ -120,7 +120,7 @@ TEST_F(MainPageScreenshotTest, PhotoAndControlsWhereThePositionerPutsThem) {
     ASSERT_TRUE(waitForFullPreview());
 
     // The crop editor over the whole photo, with its shades and lines.
-    world->transitionState = 14;
+    world->transitionState = PVWorldManager::kTransitionChooserClosingForCrop;
     for (int i = 0; i < 60 && !p.cropMode; i++) frame(true);
     ASSERT_TRUE(p.cropMode);
     press(p.cropLines[0]->x + 2, 480);

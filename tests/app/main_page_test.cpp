@@ -110,7 +110,7 @@ TEST_F(MainPageTest, MenuSlideMovesEverythingAndTakesItsFrames) {
         const float picture = p.previewSprite->x, bar = (float)p.bottomBar->x, button = p.menuButton->x;
         const int top = p.topBar->x, shadow = (int)p.edgeShadow->x;
         const int offset = scale == 1.0f ? -480 : -240;
-        pos.startTransition(9, 0.23f);
+        pos.startTransition(MainInterfacePositioner::kSlideMenuOpen, 0.23f);
         int updates = 0;
         while (!pos.finished && updates < 100) {
             pos.update(1.0f / 60);
@@ -130,7 +130,7 @@ TEST_F(MainPageTest, MenuSlideMovesEverythingAndTakesItsFrames) {
         EXPECT_FALSE(pos.swipeReady);
 
         // A layout in the middle of a slide ends it with everything at home.
-        pos.startTransition(10, 0.23f);
+        pos.startTransition(MainInterfacePositioner::kSlideMenuClose, 0.23f);
         for (int i = 0; i < 5; i++) pos.update(1.0f / 60);
         pos.layout();
         EXPECT_FALSE(pos.isBusy());
@@ -165,7 +165,7 @@ TEST_F(MainPageTest, SwipeOverThePictureChangesTheStyleButNotOverTheBars) {
     EXPECT_STREQ(world->currentStyle->typeName.c_str(), "B");
     EXPECT_STREQ(page().styleNameLabel->frames.theArray[0].label.text.c_str(), "B");
     swipe(480, 120);
-    EXPECT_EQ(world->transitionState, 0);
+    EXPECT_EQ(world->transitionState, PVWorldManager::kTransitionIdle);
     EXPECT_STREQ(world->currentStyle->typeName.c_str(), "A");
     swipe(480, 40);  // too short
     EXPECT_STREQ(world->currentStyle->typeName.c_str(), "A");
@@ -268,7 +268,8 @@ TEST_F(MainPageTest, CropEditorDragsEdgesAndMovesTheRectangle) {
     openMain(threeStyles());
     loadPhoto(900, 1200);
     MainInterfacePage& p = page();
-    world->transitionState = 14;  // the chooser's crop entry, after the chooser slid out
+    // the chooser's crop entry, after the chooser slid out
+    world->transitionState = PVWorldManager::kTransitionChooserClosingForCrop;
     for (int i = 0; i < 60 && !p.cropMode; i++) frame(true);
     ASSERT_TRUE(p.cropMode);
     EXPECT_FALSE(p.slider->active);
@@ -369,15 +370,18 @@ TEST_F(MainPageTest, ButtonsRaiseTheirDialogsAndRequests) {
         tap(centreX(b), centreY(b));
         EXPECT_EQ(b->currentFrame, 0);
         ASSERT_TRUE(settle());
-        EXPECT_EQ(world->filterPreviewPage->mode, b == p.stylesButton ? 0 : 2);
+        EXPECT_EQ(world->filterPreviewPage->mode,
+                  b == p.stylesButton ? FilterPreviewPage::kModeStyles : FilterPreviewPage::kModeBorders);
         EXPECT_EQ(world->updateList.theArray[0], (WorldObjectPage*)world->filterPreviewPage);
-        world->transitionState = 1;
+        world->transitionState = PVWorldManager::kTransitionCloseChooser;
         ASSERT_TRUE(settle());
         for (int i = 0; i < 60 && positioner().isBusy(); i++) frame(true);
     }
 
     tap(centreX(p.menuButton), centreY(p.menuButton));
-    EXPECT_TRUE(world->transitionState == 9 || world->transitionState == 21 || world->transitionState == 0);
+    EXPECT_TRUE(world->transitionState == PVWorldManager::kTransitionOpenMenu ||
+                world->transitionState == PVWorldManager::kTransitionMenuOpening ||
+                world->transitionState == PVWorldManager::kTransitionIdle);
     settle();
     EXPECT_TRUE(positioner().menuOpen);
 }

@@ -19,7 +19,7 @@ class MenuTest : public PageTest {
 protected:
     MainMenuPage& menu() { return *world->mainMenuPage; }
     void openMenu() {
-        world->transitionState = 9;
+        world->transitionState = PVWorldManager::kTransitionOpenMenu;
         ASSERT_TRUE(settle());
         ASSERT_TRUE(menuOpen());
     }
@@ -94,7 +94,7 @@ TEST_F(MenuTest, ScrollsWithMomentumAndStartsFromTheTopWhenOpenedAgain) {
     frames(300);
     EXPECT_EQ(m.scroll.position, 116);
 
-    world->transitionState = 10;
+    world->transitionState = PVWorldManager::kTransitionCloseMenu;
     ASSERT_TRUE(settle());
     openMenu();
     EXPECT_EQ(m.scroll.position, 0);
@@ -132,9 +132,9 @@ TEST_F(MenuTest, SwipeRightOrATapBesideTheColumnCloses) {
     // A swipe of 50 pixels to the right does not close, one of 51 does.
     press(300, 400);
     moveTo(350, 400);
-    EXPECT_EQ(world->transitionState, 0);
+    EXPECT_EQ(world->transitionState, PVWorldManager::kTransitionIdle);
     moveTo(351, 400);
-    EXPECT_EQ(world->transitionState, 10);
+    EXPECT_EQ(world->transitionState, PVWorldManager::kTransitionCloseMenu);
     release();
     ASSERT_TRUE(settle());
     EXPECT_FALSE(menuOpen());
@@ -144,9 +144,9 @@ TEST_F(MenuTest, SwipeRightOrATapBesideTheColumnCloses) {
     // A touch held beside the column does nothing until it is lifted there.
     press(100, 500);
     frames(10);
-    EXPECT_EQ(world->transitionState, 0);
+    EXPECT_EQ(world->transitionState, PVWorldManager::kTransitionIdle);
     release();
-    EXPECT_NE(world->transitionState, 0);
+    EXPECT_NE(world->transitionState, PVWorldManager::kTransitionIdle);
     ASSERT_TRUE(settle());
     EXPECT_FALSE(menuOpen());
 
@@ -158,14 +158,14 @@ TEST_F(MenuTest, SwipeRightOrATapBesideTheColumnCloses) {
     release();
     frames(60);
     EXPECT_TRUE(menuOpen());
-    EXPECT_EQ(world->transitionState, 0);
+    EXPECT_EQ(world->transitionState, PVWorldManager::kTransitionIdle);
 
     // closeMenu while the menu is closed changes nothing.
     world->closeMenu();
-    EXPECT_EQ(world->transitionState, 10);
+    EXPECT_EQ(world->transitionState, PVWorldManager::kTransitionCloseMenu);
     ASSERT_TRUE(settle());
     world->closeMenu();
-    EXPECT_EQ(world->transitionState, 0);
+    EXPECT_EQ(world->transitionState, PVWorldManager::kTransitionIdle);
 }
 
 TEST_F(MenuTest, ADragOf39PixelsEndingOnAnEntryStillTriggersIt) {
@@ -269,7 +269,7 @@ TEST_F(MenuTest, EveryEntryRaisesItsDialogOrPage) {
         if (c.counter) {
             EXPECT_EQ(userDefaultInt(c.counter), counted + 1);
         }
-        EXPECT_EQ(world->transitionState != 0, c.closes);
+        EXPECT_EQ(world->transitionState != PVWorldManager::kTransitionIdle, c.closes);
         if (platform.currentDialog() != nullptr && platform.currentDialog()->kind != kDialogAlert) platform.answerCurrent(0);
         pump();
         ASSERT_TRUE(settle());
@@ -323,7 +323,7 @@ TEST_F(MenuTest, AClosedMenuTakesNoTaps) {
     useStyles({});
     open(640, 960, 1.0f);
     openMenu();
-    world->transitionState = 10;
+    world->transitionState = PVWorldManager::kTransitionCloseMenu;
     frame();
     // While it closes the menu is still drawn but no longer updated.
     EXPECT_EQ(world->drawList.theArray[0], (WorldObjectPage*)world->mainMenuPage);

@@ -138,7 +138,7 @@ TEST_F(SharingTest, EmailPrintEtcOpensA1200PixelPictureWithTheDesktopsProgram) {
     EXPECT_EQ(file.width, 900);
     EXPECT_EQ(file.height, 1200);
     EXPECT_EQ(platform.dialogs.numThings, 0);
-    EXPECT_EQ(world->transitionState, 10);
+    EXPECT_EQ(world->transitionState, PVWorldManager::kTransitionCloseMenu);
     EXPECT_EQ(userDefaultInt("statOtherShares"), 1);
 }
 

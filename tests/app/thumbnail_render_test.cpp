@@ -123,7 +123,7 @@ void ThumbnailTest::checkOrder(int n, const std::vector<int>& order) {
     useStyles(styles);
     open(640, 1136, 1.0f);
     clearStarts();
-    openChooser(0);
+    openChooser(FilterPreviewPage::kModeStyles);
     ASSERT_EQ(page().items.numThings, n);
     ASSERT_TRUE(renderAllThumbnails());
     frame();  // the last result is taken
@@ -153,7 +153,7 @@ int ThumbnailTest::compareRenders(std::set<std::pair<int, int>>& seen) {
             EXPECT_TRUE(seen.insert({i, pass}).second) << "rendered twice: " << i << " pass " << pass;
             // The chain: the style's own sub-mods without its borders; the border by the rule of
             // each mode ("No Border" is current, so style thumbnails have none).
-            ImageMod* style = mode == 2 ? world->currentStyle : p.entries.theArray[i];
+            ImageMod* style = mode == FilterPreviewPage::kModeBorders ? world->currentStyle : p.entries.theArray[i];
             GrowArray<ImageMod*> chain;
             ImageModCompound* compound = dynamic_cast<ImageModCompound*>(style);
             EXPECT_NE(compound, nullptr);
@@ -161,7 +161,7 @@ int ThumbnailTest::compareRenders(std::set<std::pair<int, int>>& seen) {
             for (int k = 0; k < compound->subMods.numThings; k++)
                 if (compound->subMods.theArray[k]->getModKind() != kModBorder) chain.push(compound->subMods.theArray[k]);
             ImageModBorder* border = nullptr;
-            if (mode == 2) {
+            if (mode == FilterPreviewPage::kModeBorders) {
                 ImageMod* e = p.entries.theArray[i];
                 if (e == (ImageMod*)world->styleBorderChoice && style->findBorder()) e = style->findBorder();
                 if (e != (ImageMod*)world->noBorderChoice) border = static_cast<ImageModBorder*>(e);
@@ -218,7 +218,7 @@ TEST_F(ThumbnailTest, EveryStyleRendersOnceInOrderAndEqualsADirectRender) {
     EXPECT_EQ(p.filledSample->height, 200);
 
     clearStarts();
-    openChooser(0);
+    openChooser(FilterPreviewPage::kModeStyles);
     std::set<std::pair<int, int>> seen;
     std::vector<int> batches = {0};
     int compared = compareRenders(seen);
@@ -246,7 +246,7 @@ TEST_F(ThumbnailTest, BorderThumbnailsFrameTheCurrentStyle) {
     open(640, 1136, 1.0f);
     FilterPreviewPage& p = page();
     clearStarts();
-    openChooser(2);
+    openChooser(FilterPreviewPage::kModeBorders);
     std::set<std::pair<int, int>> seen;
     int compared = compareRenders(seen);
     EXPECT_GE(compared, 16);
@@ -261,7 +261,7 @@ TEST_F(ThumbnailTest, RendersRunOffTheMainThread) {
     own.push_back(styleOf("Recorded", {new ThreadRecordingMod}));
     ThreadRecordingMod::threads().clear();
     showOwnStyles();
-    openChooser(0);
+    openChooser(FilterPreviewPage::kModeStyles);
     ASSERT_TRUE(renderAllThumbnails());
     std::lock_guard<std::mutex> hold(ThreadRecordingMod::mutex());
     EXPECT_FALSE(ThreadRecordingMod::threads().empty());
@@ -272,7 +272,7 @@ TEST_F(ThumbnailTest, NoRenderStartsWhileTheListMovesFast) {
     useStyles({});
     open(640, 1136, 1.0f);
     FilterPreviewPage& p = page();
-    openChooser(0);
+    openChooser(FilterPreviewPage::kModeStyles);
     ASSERT_TRUE(renderAllThumbnails());
     frame();
     p.resetThumbnails();  // everything pending again, the renderer idle
@@ -304,12 +304,12 @@ TEST_F(ThumbnailTest, ClosingMidRenderStopsTheRendererAndRequeuesTheEntry) {
     for (const char* name : {"Slow A", "Slow B", "Slow C"})
         own.push_back(styleOf(name, {new SlowMod, new SlowMod, new SlowMod, new SlowMod}));
     showOwnStyles();
-    openChooser(0);
+    openChooser(FilterPreviewPage::kModeStyles);
     ASSERT_TRUE(waitForRunningRender());
     const int tag = p.renderTag, pass = p.renderPass;
 
     auto t0 = std::chrono::steady_clock::now();
-    world->transitionState = 1;
+    world->transitionState = PVWorldManager::kTransitionCloseChooser;
     frame();
     double waited = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     EXPECT_TRUE(p.renderer->isDone());
@@ -318,7 +318,7 @@ TEST_F(ThumbnailTest, ClosingMidRenderStopsTheRendererAndRequeuesTheEntry) {
     EXPECT_LT(waited, 2.0);
 
     ASSERT_TRUE(settle());
-    EXPECT_EQ(p.slidePhase, 0);
+    EXPECT_EQ(p.slidePhase, FilterPreviewPage::kPhaseHidden);
     int started = p.startedIndices.numThings;
     frames(30);
     EXPECT_EQ(p.startedIndices.numThings, started);  // a hidden chooser renders nothing
@@ -326,7 +326,7 @@ TEST_F(ThumbnailTest, ClosingMidRenderStopsTheRendererAndRequeuesTheEntry) {
 
     // Opened again, the interrupted entry is rendered after all.
     clearStarts();
-    openChooser(0);
+    openChooser(FilterPreviewPage::kModeStyles);
     ASSERT_TRUE(renderAllThumbnails());
     EXPECT_EQ((int)starts(pass).size() >= 1, true);
     bool again = false;
@@ -342,7 +342,7 @@ TEST_F(ThumbnailTest, AChoiceMidRenderStopsTheRendererBeforeTheStyleChanges) {
     for (const char* name : {"Slow A", "Slow B"})
         own.push_back(styleOf(name, {new SlowValueMod, new SlowValueMod, new SlowValueMod}));
     showOwnStyles();
-    openChooser(0);
+    openChooser(FilterPreviewPage::kModeStyles);
     ASSERT_TRUE(waitForRunningRender());
     // Choosing the style being rendered restores its variables: the worker must be gone first.
     ImageMod* rendered = p.entries.theArray[p.renderTag];
@@ -367,14 +367,14 @@ TEST_F(ThumbnailTest, AModeChangeOrTheEndMidRenderWaitsForTheWorker) {
     FilterPreviewPage& p = page();
     for (const char* name : {"Slow A", "Slow B"}) own.push_back(styleOf(name, {new SlowMod, new SlowMod, new SlowMod}));
     showOwnStyles();
-    openChooser(0);
+    openChooser(FilterPreviewPage::kModeStyles);
     ASSERT_TRUE(waitForRunningRender());
-    p.setMode(1);
+    p.setMode(FilterPreviewPage::kModeAdjustments);
     EXPECT_TRUE(p.renderer->isDone());
     EXPECT_EQ(p.renderTag, -1);
     EXPECT_EQ(p.entries.numThings, world->adjustmentChoices.numThings);
     frames(3);
-    p.setMode(0);
+    p.setMode(FilterPreviewPage::kModeStyles);
     ASSERT_TRUE(waitForRunningRender());
     // The world manager goes away while a thumbnail renders: the page waits for the worker.
     page().setStyleList(world->styles);

@@ -12,7 +12,6 @@
 #include "TestMods.h"
 #include "engine/ImageModCompound.h"
 #include "engine/ImageModderMulti.h"
-#include "engine/ProgramGlobals.h"
 #include "base/TilePool.h"
 
 namespace {

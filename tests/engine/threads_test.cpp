@@ -1,5 +1,5 @@
 // Locks, semaphores, ThreadObject, the main-thread queue, the tile pool and the program-wide
-// objects.
+// render-job hand-off (the other program-wide objects are checked with the application).
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "engine/GrowString.h"
-#include "engine/ProgramGlobals.h"
+#include "engine/ImageModderMulti.h"
 #include "base/ThreadObject.h"
 #include "base/TilePool.h"
 
@@ -23,12 +23,6 @@ TEST(ProgramGlobals, ExistAtStartWithTheirInitialState) {
     EXPECT_TRUE(semaphore->tryWait());   // count 1 ...
     EXPECT_FALSE(semaphore->tryWait());  // ... and no more
     semaphore->signal();
-    for (LXThreadLock* lock : {&renderLock, &borderImageLock, &spinnerLock, &overlayImageLock}) {
-        lock->lock();
-        lock->unlock();
-    }
-    EXPECT_STREQ(deleteChoice.c_str(), "Delete");
-    EXPECT_STREQ(renameChoice.c_str(), "Rename");
     EXPECT_EQ(emptyGrowString.chars.numThings, 1);
     EXPECT_EQ(emptyGrowString.chars.theArray[0], '\0');
 }

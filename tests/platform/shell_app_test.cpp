@@ -284,7 +284,7 @@ TEST_F(ShellInProcess, APhotoSavedAt1200pxFromTheMenuKeepsItsMetadataUpright) {
 
     // The menu opens (the main page's menu button asks for it the same way) and its Save entry
     // is tapped in its middle.
-    world->transitionState = 9;
+    world->transitionState = PVWorldManager::kTransitionOpenMenu;
     for (int i = 0; i < 30; i++) ASSERT_TRUE(app.frame());
     SpriteButton* save = world->mainMenuPage->saveButton;
     InputEvent tap;
@@ -342,7 +342,7 @@ TEST_F(ShellInProcess, AHandedStyleOpensTheStylesChooserAndAFileThatIsNoStyleIsR
     PVWorldManager* world = dynamic_cast<PVWorldManager*>(app.world);
     ASSERT_NE(world, nullptr);
     for (int i = 0; i < 10; i++) ASSERT_TRUE(app.frame());
-    world->filterPreviewPage->setMode(2);  // the borders chooser was the last one open
+    world->filterPreviewPage->setMode(FilterPreviewPage::kModeBorders);  // the borders chooser was the last one open
 
     std::string styles = builtResources() + "/Default Styles/";
     std::string style = readFile(styles + listFolder(styles)[0]);
@@ -361,7 +361,7 @@ TEST_F(ShellInProcess, AHandedStyleOpensTheStylesChooserAndAFileThatIsNoStyleIsR
     EXPECT_EQ(std::find(imported.begin(), imported.end(), "Not A Style.pvf"), imported.end());
     EXPECT_EQ(std::find(imported.begin(), imported.end(), "Empty File.pvf"), imported.end());
     EXPECT_FALSE(fileExists(folder / "docs/Not A Style.pvf"));
-    EXPECT_EQ(world->filterPreviewPage->mode, 0);
+    EXPECT_EQ(world->filterPreviewPage->mode, FilterPreviewPage::kModeStyles);
     std::string log = readFile(folder / "log.txt");
     EXPECT_NE(log.find("Import Failed\tThe style file \"Not A Style.pvf\" was not imported: the file is not a style document"),
               std::string::npos)
