@@ -27,6 +27,9 @@
 
 class ImageModStyle : public ImageMod {
 public:
+    // Positions of the variables, in the order the constructor adds them.
+    enum Variable : int { kAmount = 0, kVariation = 1 };
+
     ~ImageModStyle() override;
     // 2: camera look (shared by every look).
     int getModKind() const override;
