@@ -103,7 +103,7 @@ void rgbCurves2Step(FlexImage<float>* image, float a, const TileContext* context
     compound.addSubMod(new ImageModRGBCombinedCurve(curveFromText(combined), 1.0f));
     compound.addSubMod(new ImageModRGBCurves(curveFromText(red), curveFromText(green),
                                              curveFromText(blue), identityCurve(), 1.0f));
-    ImageModVariable* amount = compound.variables.theArray[0];
+    ImageModVariable* amount = compound.getAmountVariable();
     float m = std::fabs(a);
     if (amount->clampMin && m < amount->min) m = amount->min;
     if (amount->clampMax && m > amount->max) m = amount->max;
