@@ -220,11 +220,11 @@ void colorizeByMethod(const Curve& luminanceRegion, const ColorRGBA& color, floa
 
 ImageModColorizeNoCurve::ImageModColorizeNoCurve(const ColorRGBA& color)
     : ImageMod("Colorize Basic", "Coloring"),
-      colorize(curveFromText("0 1 1 1"), color, 0, 0.5f) {
+      colorize(curveFromText("0 1 1 1"), color, kColorMethodColorize, 0.5f) {
     addColorVariable(*this, "Color", color);
     setPreviewColor(*this, kColor, makeColor(127.0f, 63.0f, 0.0f, 255.0f));
     addPlainFloatVariable(*this, "Amount", 0.5f, 0.0f, 1.0f, 0.0f, 1.0f, kSubtypeHidden);
-    addColorMethodChoice(*this, 0);
+    addColorMethodChoice(*this, kColorMethodColorize);
     storeVariables();
     description = "Adjust the overall color.";
 }
