@@ -53,9 +53,7 @@ ImageModLuminanceContrast::ImageModLuminanceContrast(float amount, float center)
 
 ImageModLuminanceContrast::~ImageModLuminanceContrast() = default;
 
-ImageMod* ImageModLuminanceContrast::newInstance() const {
-    return new ImageModLuminanceContrast();
-}
+ImageMod* ImageModLuminanceContrast::newInstance() const { return new ImageModLuminanceContrast(); }
 
 void ImageModLuminanceContrast::apply(FlexImage<float>* image, const TileContext*) {
     float a = varValue(*this, kAmount);

@@ -29,9 +29,7 @@ ImageModLuminanceCurve::ImageModLuminanceCurve(const Curve& curve, float amount)
 
 ImageModLuminanceCurve::~ImageModLuminanceCurve() = default;
 
-ImageMod* ImageModLuminanceCurve::newInstance() const {
-    return new ImageModLuminanceCurve();
-}
+ImageMod* ImageModLuminanceCurve::newInstance() const { return new ImageModLuminanceCurve(); }
 
 void ImageModLuminanceCurve::apply(FlexImage<float>* image, const TileContext*) {
     float amount = varValue(*this, kAmount);
@@ -52,9 +50,7 @@ ImageModRGBCombinedCurve::ImageModRGBCombinedCurve(const Curve& curve, float amo
 
 ImageModRGBCombinedCurve::~ImageModRGBCombinedCurve() = default;
 
-ImageMod* ImageModRGBCombinedCurve::newInstance() const {
-    return new ImageModRGBCombinedCurve();
-}
+ImageMod* ImageModRGBCombinedCurve::newInstance() const { return new ImageModRGBCombinedCurve(); }
 
 void ImageModRGBCombinedCurve::apply(FlexImage<float>* image, const TileContext*) {
     float amount = varValue(*this, kAmount);

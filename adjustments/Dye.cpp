@@ -28,9 +28,7 @@ ImageModDye::ImageModDye(int version, const ColorRGBA& color, float amount)
 
 ImageModDye::~ImageModDye() = default;
 
-ImageMod* ImageModDye::newInstance() const {
-    return new ImageModDye(version);
-}
+ImageMod* ImageModDye::newInstance() const { return new ImageModDye(version); }
 
 void ImageModDye::apply(FlexImage<float>* image, const TileContext*) { applyDye(*this, image); }
 

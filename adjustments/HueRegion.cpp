@@ -66,9 +66,7 @@ ImageModHueBrightness::ImageModHueBrightness(const Curve& hueRegion)
 
 ImageModHueBrightness::~ImageModHueBrightness() = default;
 
-ImageMod* ImageModHueBrightness::newInstance() const {
-    return new ImageModHueBrightness();
-}
+ImageMod* ImageModHueBrightness::newInstance() const { return new ImageModHueBrightness(); }
 
 void ImageModHueBrightness::apply(FlexImage<float>* image, const TileContext*) {
     forEachHuePixel(*this, image, [](float* pixel, float amount, float, float S, float V, float v) {
@@ -91,9 +89,7 @@ ImageModHueShift::ImageModHueShift(const Curve& hueRegion) : ImageMod("Hue Shift
 
 ImageModHueShift::~ImageModHueShift() = default;
 
-ImageMod* ImageModHueShift::newInstance() const {
-    return new ImageModHueShift();
-}
+ImageMod* ImageModHueShift::newInstance() const { return new ImageModHueShift(); }
 
 void ImageModHueShift::apply(FlexImage<float>* image, const TileContext*) {
     forEachHuePixel(*this, image, [](float* pixel, float amount, float h, float S, float V, float v) {
@@ -141,9 +137,7 @@ ImageModSaturationCurve::ImageModSaturationCurve(const Curve& hueRegion)
 
 ImageModSaturationCurve::~ImageModSaturationCurve() = default;
 
-ImageMod* ImageModSaturationCurve::newInstance() const {
-    return new ImageModSaturationCurve();
-}
+ImageMod* ImageModSaturationCurve::newInstance() const { return new ImageModSaturationCurve(); }
 
 void ImageModSaturationCurve::apply(FlexImage<float>* image, const TileContext*) {
     bool second = version == 2;
@@ -182,9 +176,7 @@ ImageModSelectiveColor::ImageModSelectiveColor(const ColorRGBA& color)
 
 ImageModSelectiveColor::~ImageModSelectiveColor() = default;
 
-ImageMod* ImageModSelectiveColor::newInstance() const {
-    return new ImageModSelectiveColor();
-}
+ImageMod* ImageModSelectiveColor::newInstance() const { return new ImageModSelectiveColor(); }
 
 void ImageModSelectiveColor::apply(FlexImage<float>* image, const TileContext*) {
     const ColorRGBA& color = varColor(*this, kColor);

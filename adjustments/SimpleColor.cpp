@@ -40,9 +40,7 @@ ImageModColorize::ImageModColorize(const ColorRGBA& color) : ImageMod("Colorize"
 
 ImageModColorize::~ImageModColorize() = default;
 
-ImageMod* ImageModColorize::newInstance() const {
-    return new ImageModColorize();
-}
+ImageMod* ImageModColorize::newInstance() const { return new ImageModColorize(); }
 
 void ImageModColorize::apply(FlexImage<float>* image, const TileContext*) {
     float a = varValue(*this, kAmount);
@@ -65,9 +63,7 @@ ImageModTint::ImageModTint(const ColorRGBA& color) : ImageMod("Tint", "") {
 
 ImageModTint::~ImageModTint() = default;
 
-ImageMod* ImageModTint::newInstance() const {
-    return new ImageModTint();
-}
+ImageMod* ImageModTint::newInstance() const { return new ImageModTint(); }
 
 void ImageModTint::apply(FlexImage<float>* image, const TileContext*) {
     float a = varValue(*this, kAmount);
@@ -94,9 +90,7 @@ ImageModColorFilter::ImageModColorFilter(const ColorRGBA& color, float amount)
 
 ImageModColorFilter::~ImageModColorFilter() = default;
 
-ImageMod* ImageModColorFilter::newInstance() const {
-    return new ImageModColorFilter();
-}
+ImageMod* ImageModColorFilter::newInstance() const { return new ImageModColorFilter(); }
 
 void ImageModColorFilter::apply(FlexImage<float>* image, const TileContext*) {
     applyColorFilter(*this, image);
@@ -169,9 +163,7 @@ ImageModWhiteBalance::ImageModWhiteBalance(const ColorRGBA& color)
 
 ImageModWhiteBalance::~ImageModWhiteBalance() = default;
 
-ImageMod* ImageModWhiteBalance::newInstance() const {
-    return new ImageModWhiteBalance();
-}
+ImageMod* ImageModWhiteBalance::newInstance() const { return new ImageModWhiteBalance(); }
 
 void ImageModWhiteBalance::apply(FlexImage<float>* image, const TileContext*) {
     float a = varValue(*this, kAmount);

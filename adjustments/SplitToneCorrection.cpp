@@ -146,9 +146,7 @@ ImageModSplitTone::ImageModSplitTone(const ColorRGBA& dark, const ColorRGBA& lig
 
 ImageModSplitTone::~ImageModSplitTone() = default;
 
-ImageMod* ImageModSplitTone::newInstance() const {
-    return new ImageModSplitTone();
-}
+ImageMod* ImageModSplitTone::newInstance() const { return new ImageModSplitTone(); }
 
 void ImageModSplitTone::apply(FlexImage<float>* image, const TileContext*) {
     applySplitTone(*this, image);
@@ -199,9 +197,7 @@ ImageModColorCorrector::ImageModColorCorrector(const ColorRGBA& shadows,
 
 ImageModColorCorrector::~ImageModColorCorrector() = default;
 
-ImageMod* ImageModColorCorrector::newInstance() const {
-    return new ImageModColorCorrector();
-}
+ImageMod* ImageModColorCorrector::newInstance() const { return new ImageModColorCorrector(); }
 
 void ImageModColorCorrector::apply(FlexImage<float>* image, const TileContext*) {
     applyColorCorrection(*this, image);
@@ -264,9 +260,7 @@ ImageModRGBSwap::ImageModRGBSwap(const ColorRGBA& red, const ColorRGBA& green,
 
 ImageModRGBSwap::~ImageModRGBSwap() = default;
 
-ImageMod* ImageModRGBSwap::newInstance() const {
-    return new ImageModRGBSwap();
-}
+ImageMod* ImageModRGBSwap::newInstance() const { return new ImageModRGBSwap(); }
 
 void ImageModRGBSwap::apply(FlexImage<float>* image, const TileContext*) {
     applyRGBSwap(*this, image);

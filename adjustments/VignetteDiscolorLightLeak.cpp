@@ -337,9 +337,7 @@ ImageModDiscolor::ImageModDiscolor(const ColorRGBA& color, float amount, float o
 
 ImageModDiscolor::~ImageModDiscolor() = default;
 
-ImageMod* ImageModDiscolor::newInstance() const {
-    return new ImageModDiscolor();
-}
+ImageMod* ImageModDiscolor::newInstance() const { return new ImageModDiscolor(); }
 
 void ImageModDiscolor::apply(FlexImage<float>* image, const TileContext* context) {
     applyDiscolor(*this, image, context);
