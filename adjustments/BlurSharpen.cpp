@@ -292,16 +292,16 @@ int blurRadius(float amount, int method, int pictureWidth, int pictureHeight, fl
 }
 
 void applyBlur(const ModVariables& variables, FlexImage<float>* image, const TileContext* context) {
-    const float A = varValue(variables, 0);
+    const float A = varValue(variables, ImageModBlur::kAmount);
     if (A == 0.0f) return;
     if (pixelCount(*image) == 0) return;
     const int W = context != nullptr ? context->pictureWidth : image->width;
     const int H = context != nullptr ? context->pictureHeight : image->height;
-    const int method = varChoice(variables, 2);
+    const int method = varChoice(variables, ImageModBlur::kBlurMethod);
     float f = 0.0f;
     const int R = blurRadius(A, method, W, H, &f);
     if (R == 0) return;
-    const float m = varValue(variables, 1) / 100.0f;
+    const float m = varValue(variables, ImageModBlur::kMix) / 100.0f;
     if (m == 0.0f || !(m == m)) return;
     if (method == 0 || method == 1)
         separableBlur(image, method, f, R, m);
@@ -376,10 +376,10 @@ ImageModBlur::ImageModBlur(float amount, float mix) : ImageMod("Blur", "") {
 ImageModBlur::~ImageModBlur() = default;
 
 int ImageModBlur::getTileMargin(int width, int height, float) const {
-    return blurRadius(varValue(*this, 0), varChoice(*this, 2), width, height);
+    return blurRadius(varValue(*this, kAmount), varChoice(*this, kBlurMethod), width, height);
 }
 
-ImageMod* ImageModBlur::newInstance() const { return new ImageModBlur(25.0f, 100.0f); }
+ImageMod* ImageModBlur::newInstance() const { return new ImageModBlur(); }
 
 void ImageModBlur::apply(FlexImage<float>* image, const TileContext* context) {
     applyBlur(variables, image, context);
@@ -415,7 +415,7 @@ ImageMod* ImageModSharpen::newInstance() const { return new ImageModSharpen(); }
 
 void ImageModSharpen::apply(FlexImage<float>* image, const TileContext* context) {
     const int r = sharpenRadius(context != nullptr ? context->pixelScale : image->pixelScale);
-    const float a = varValue(*this, 0) / 100.0f;
+    const float a = varValue(*this, kAmount) / 100.0f;
     if (a == 0.0f) return;
     if (pixelCount(*image) == 0) return;
     const int n = 2 * r + 1;

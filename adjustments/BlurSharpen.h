@@ -8,7 +8,10 @@
 // Variables: "Amount" (0..100), "Mix" (0..100), "Blur Method" ("Gaussian", "Box", "Circle").
 class ImageModBlur : public ImageMod {
 public:
-    ImageModBlur(float amount, float mix);
+    // Positions of the variables, in the order the constructor adds them.
+    enum Variable : int { kAmount = 0, kMix = 1, kBlurMethod = 2 };
+
+    explicit ImageModBlur(float amount = 25.0f, float mix = 100.0f);
     ~ImageModBlur() override;
     // The blur radius for a picture of that size (see blurRadius).
     int getTileMargin(int width, int height, float pixelScale) const override;
@@ -19,6 +22,9 @@ public:
 // Variable: "Amount" (0..100).
 class ImageModSharpen : public ImageMod {
 public:
+    // Positions of the variables, in the order the constructor adds them.
+    enum Variable : int { kAmount = 0 };
+
     ImageModSharpen();
     ~ImageModSharpen() override;
     // ceil(0.5 / pixelScale).

@@ -103,7 +103,7 @@ void rgbCurves2Step(FlexImage<float>* image, float a, const TileContext* context
     compound.addSubMod(new ImageModRGBCombinedCurve(curveFromText(combined), 1.0f));
     compound.addSubMod(new ImageModRGBCurves(curveFromText(red), curveFromText(green),
                                              curveFromText(blue), identityCurve(), 1.0f));
-    ImageModVariable* amount = compound.variables.theArray[0];
+    ImageModVariable* amount = compound.getAmountVariable();
     float m = std::fabs(a);
     if (amount->clampMin && m < amount->min) m = amount->min;
     if (amount->clampMax && m > amount->max) m = amount->max;
@@ -152,7 +152,7 @@ ImageModColorTemperature::ImageModColorTemperature()
     ImageModVariable* a =
         addPlainFloatVariable(*this, "Amount", 0.0f, -1.0f, 1.0f, -1.0f, 1.0f, kSubtypeHidden);
     showScaledAs(a, -100.0f, 100.0f);
-    setPreviewValue(*this, 0, 0.2f);
+    setPreviewValue(*this, kAmount, 0.2f);
     ImageModVariable method(GrowString("Color Method"));
     method.kind = kVariableChoice;
     method.subtype = kSubtypeStandard;
@@ -175,9 +175,9 @@ ImageMod* ImageModColorTemperature::newInstance() const {
 }
 
 void ImageModColorTemperature::apply(FlexImage<float>* image, const TileContext* context) {
-    float a = varValue(*this, 0);
+    float a = varValue(*this, kAmount);
     if (a == 0.0f) return;
-    switch (varChoice(*this, 1)) {
+    switch (varChoice(*this, kColorMethod)) {
         case kTemperatureColorize: colorizeStep(image, a, version); break;
         case kTemperatureColorBalance: colorBalanceStep(image, a); break;
         case kTemperatureRGBCurves: rgbCurvesStep(image, a); break;

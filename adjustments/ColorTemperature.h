@@ -9,6 +9,9 @@
 // object's). Variables: "Amount" (-1..1, neutral 0), "Color Method" (hidden).
 class ImageModColorTemperature : public ImageMod {
 public:
+    // Positions of the variables, in the order the constructor adds them.
+    enum Variable : int { kAmount = 0, kColorMethod = 1 };
+
     ImageModColorTemperature();
     ~ImageModColorTemperature() override;
     ImageMod* newInstance() const override;

@@ -8,8 +8,6 @@
 
 namespace {
 
-const char* const kCatalogueRegion = "0 .5 .5 .6 1 .5";
-
 // The colour filter of the "Color Filter" method for one channel value.
 inline float filterChannel(float p, float component, float strength) {
     float f = (component - 127.5f) / 127.5f;
@@ -39,7 +37,7 @@ ImageModColorizeCurve::ImageModColorizeCurve(const Curve& luminanceRegion,
     region->label = "Affected Brightness";
     region->subtype = kSubtypeLuminanceCurve;
     addColorVariable(*this, "Color", color);
-    setPreviewColor(*this, 1, makeColor(127.0f, 63.0f, 0.0f, 255.0f));
+    setPreviewColor(*this, kColor, makeColor(127.0f, 63.0f, 0.0f, 255.0f));
     ImageModVariable hiddenAmount(GrowString("Amount"), true, true, false, amount, 0.0f, 1.0f,
                                   0.0f, 1.0f);
     hiddenAmount.subtype = kSubtypeHidden;
@@ -53,8 +51,7 @@ ImageModColorizeCurve::ImageModColorizeCurve(const Curve& luminanceRegion,
 ImageModColorizeCurve::~ImageModColorizeCurve() = default;
 
 ImageMod* ImageModColorizeCurve::newInstance() const {
-    auto* mod = new ImageModColorizeCurve(curveFromText(kCatalogueRegion),
-                                          makeColor(127.0f, 63.0f, 0.0f, 255.0f), 0, 1.0f);
+    auto* mod = new ImageModColorizeCurve();
     mod->version = version;
     return mod;
 }
@@ -64,8 +61,10 @@ void ImageModColorizeCurve::apply(FlexImage<float>* image, const TileContext*) {
 }
 
 void applyColorizeCurve(const ImageMod& mod, FlexImage<float>* image) {
-    colorizeByMethod(varCurve(mod, 0), varColor(mod, 1), varValue(mod, 2), varChoice(mod, 3),
-                     mod.version, image);
+    colorizeByMethod(varCurve(mod, ImageModColorizeCurve::kLuminanceRegion),
+                     varColor(mod, ImageModColorizeCurve::kColor),
+                     varValue(mod, ImageModColorizeCurve::kAmount),
+                     varChoice(mod, ImageModColorizeCurve::kColorMethod), mod.version, image);
 }
 
 namespace {
@@ -221,11 +220,11 @@ void colorizeByMethod(const Curve& luminanceRegion, const ColorRGBA& color, floa
 
 ImageModColorizeNoCurve::ImageModColorizeNoCurve(const ColorRGBA& color)
     : ImageMod("Colorize Basic", "Coloring"),
-      colorize(curveFromText("0 1 1 1"), color, 0, 0.5f) {
+      colorize(curveFromText("0 1 1 1"), color, kColorMethodColorize, 0.5f) {
     addColorVariable(*this, "Color", color);
-    setPreviewColor(*this, 0, makeColor(127.0f, 63.0f, 0.0f, 255.0f));
+    setPreviewColor(*this, kColor, makeColor(127.0f, 63.0f, 0.0f, 255.0f));
     addPlainFloatVariable(*this, "Amount", 0.5f, 0.0f, 1.0f, 0.0f, 1.0f, kSubtypeHidden);
-    addColorMethodChoice(*this, 0);
+    addColorMethodChoice(*this, kColorMethodColorize);
     storeVariables();
     description = "Adjust the overall color.";
 }
@@ -233,7 +232,7 @@ ImageModColorizeNoCurve::ImageModColorizeNoCurve(const ColorRGBA& color)
 ImageModColorizeNoCurve::~ImageModColorizeNoCurve() = default;
 
 ImageMod* ImageModColorizeNoCurve::newInstance() const {
-    auto* mod = new ImageModColorizeNoCurve(makeColor(127.0f, 63.0f, 0.0f, 255.0f));
+    auto* mod = new ImageModColorizeNoCurve();
     mod->version = version;
     return mod;
 }
@@ -242,10 +241,11 @@ void ImageModColorizeNoCurve::apply(FlexImage<float>* image, const TileContext*)
     // The member's flat curve and version with this object's colour, amount (limited to the
     // member's 0..1) and method, passed per call: tiles of one render apply this object at the
     // same time, so nothing is written into the member here.
-    const ImageModVariable* limits = colorize.variables.theArray[2];
-    float amount = varValue(*this, 1);
+    const ImageModVariable* limits = colorize.variables.theArray[ImageModColorizeCurve::kAmount];
+    float amount = varValue(*this, kAmount);
     if (!(amount >= limits->min)) amount = limits->min;
     if (amount > limits->max) amount = limits->max;
-    colorizeByMethod(varCurve(colorize, 0), varColor(*this, 0), amount, varChoice(*this, 2),
+    colorizeByMethod(varCurve(colorize, ImageModColorizeCurve::kLuminanceRegion),
+                     varColor(*this, kColor), amount, varChoice(*this, kColorMethod),
                      colorize.version, image);
 }

@@ -21,8 +21,12 @@ enum : int {
 // Version 2 (newInstance keeps this object's).
 class ImageModColorizeCurve : public ImageMod {
 public:
-    ImageModColorizeCurve(const Curve& luminanceRegion, const ColorRGBA& color, int colorMethod,
-                          float amount);
+    // Positions of the variables, in the order the constructor adds them.
+    enum Variable : int { kLuminanceRegion = 0, kColor = 1, kAmount = 2, kColorMethod = 3 };
+
+    explicit ImageModColorizeCurve(const Curve& luminanceRegion = curveFromText("0 .5 .5 .6 1 .5"),
+                                   const ColorRGBA& color = makeColor(127.0f, 63.0f, 0.0f),
+                                   int colorMethod = kColorMethodColorize, float amount = 1.0f);
     ~ImageModColorizeCurve() override;
     ImageMod* newInstance() const override;
     void apply(FlexImage<float>* image, const TileContext* context = nullptr) override;
@@ -32,9 +36,12 @@ public:
 // curve its applies use; it is never written while tiles render.
 class ImageModColorizeNoCurve : public ImageMod {
 public:
+    // Positions of the variables, in the order the constructor adds them.
+    enum Variable : int { kColor = 0, kAmount = 1, kColorMethod = 2 };
+
     ImageModColorizeCurve colorize;  // flat curve "0 1 1 1", method 0, amount 0.5, version 2
 
-    explicit ImageModColorizeNoCurve(const ColorRGBA& color);
+    explicit ImageModColorizeNoCurve(const ColorRGBA& color = makeColor(127.0f, 63.0f, 0.0f));
     ~ImageModColorizeNoCurve() override;
     ImageMod* newInstance() const override;
     void apply(FlexImage<float>* image, const TileContext* context = nullptr) override;

@@ -8,7 +8,7 @@ ImageModContrastAndSaturation::ImageModContrastAndSaturation()
     showScaledAs(addFloatVariable(*this, "Amount", 1.0f, 0.0f, 2.0f, 0.0f, 2.0f), 0.0f, 100.0f);
     ImageModVariable* c = addFloatVariable(*this, "Center", 90.0f, 0.0f, 255.0f, 0.0f, 255.0f);
     c->label = "Brightness Origin";
-    setPreviewValue(*this, 0, 1.5f);
+    setPreviewValue(*this, kAmount, 1.5f);
     storeVariables();
     description =
         "Adjust contrast. The Center slider determines the brightness value from which the "
@@ -22,9 +22,9 @@ ImageMod* ImageModContrastAndSaturation::newInstance() const {
 }
 
 void ImageModContrastAndSaturation::apply(FlexImage<float>* image, const TileContext*) {
-    float a = varValue(*this, 0);
+    float a = varValue(*this, kAmount);
     if (a == 1.0f) return;
-    float c = varValue(*this, 1);
+    float c = varValue(*this, kCenter);
     ImageModContrast contrast(a, c);
     contrast.apply(image, nullptr);
     float s = static_cast<float>(1.0 + static_cast<double>(a - 1.0f) * -0.44);
@@ -49,7 +49,7 @@ ImageModMultiTool::ImageModMultiTool() : ImageMod("Multi Tool", "") {
         v->kind = kVariableFloat;
         v->subtype = kSubtypeHidden;
     }
-    for (int i = 0; i < 3; i++) setPreviewValue(*this, i, 60.0f);
+    for (int i : {kExposure, kContrast, kSaturation}) setPreviewValue(*this, i, 60.0f);
     storeVariables();
     description = "Adjust exposure, contrast, and saturation simultaneously.";
 }
@@ -59,9 +59,9 @@ ImageModMultiTool::~ImageModMultiTool() = default;
 ImageMod* ImageModMultiTool::newInstance() const { return new ImageModMultiTool(); }
 
 void ImageModMultiTool::apply(FlexImage<float>* image, const TileContext*) {
-    float e = static_cast<float>(static_cast<double>(varValue(*this, 0)) * 0.02);
-    float c = static_cast<float>(static_cast<double>(varValue(*this, 1)) * 0.02);
-    float s = static_cast<float>(static_cast<double>(varValue(*this, 2)) * 0.02);
+    float e = static_cast<float>(static_cast<double>(varValue(*this, kExposure)) * 0.02);
+    float c = static_cast<float>(static_cast<double>(varValue(*this, kContrast)) * 0.02);
+    float s = static_cast<float>(static_cast<double>(varValue(*this, kSaturation)) * 0.02);
     if (version == 2) {
         ImageModExposure exposure(e);
         applyExposure(exposure.variables, image);

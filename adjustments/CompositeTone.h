@@ -8,6 +8,9 @@
 // Variables: "Amount" (0..2, neutral 1), "Center" (0..255, label "Brightness Origin").
 class ImageModContrastAndSaturation : public ImageMod {
 public:
+    // Positions of the variables, in the order the constructor adds them.
+    enum Variable : int { kAmount = 0, kCenter = 1 };
+
     ImageModContrastAndSaturation();
     ~ImageModContrastAndSaturation() override;
     ImageMod* newInstance() const override;
@@ -18,6 +21,9 @@ public:
 // renders the same pixels through the older exposure step.
 class ImageModMultiTool : public ImageMod {
 public:
+    // Positions of the variables, in the order the constructor adds them.
+    enum Variable : int { kExposure = 0, kContrast = 1, kSaturation = 2 };
+
     ImageModMultiTool();
     ~ImageModMultiTool() override;
     ImageMod* newInstance() const override;

@@ -8,7 +8,10 @@
 // "Center" (0..255, label "Brightness Origin").
 class ImageModContrast : public ImageMod {
 public:
-    ImageModContrast(float amount, float center);
+    // Positions of the variables, in the order the constructor adds them.
+    enum Variable : int { kAmount = 0, kCenter = 1 };
+
+    explicit ImageModContrast(float amount = 1.0f, float center = 90.0f);
     ~ImageModContrast() override;
     ImageMod* newInstance() const override;
     void apply(FlexImage<float>* image, const TileContext* context = nullptr) override;
@@ -17,7 +20,10 @@ public:
 // The contrast curve on each pixel's luma; the channels follow the luma.
 class ImageModLuminanceContrast : public ImageMod {
 public:
-    ImageModLuminanceContrast(float amount, float center);
+    // Positions of the variables, in the order the constructor adds them.
+    enum Variable : int { kAmount = 0, kCenter = 1 };
+
+    explicit ImageModLuminanceContrast(float amount = 1.0f, float center = 90.0f);
     ~ImageModLuminanceContrast() override;
     ImageMod* newInstance() const override;
     void apply(FlexImage<float>* image, const TileContext* context = nullptr) override;
@@ -27,7 +33,10 @@ public:
 // grey of r, g, b; other versions the luma. Variable: "Amount" (0..2, neutral 1).
 class ImageModSaturation : public ImageMod {
 public:
-    ImageModSaturation(int version, float amount);
+    // Positions of the variables, in the order the constructor adds them.
+    enum Variable : int { kAmount = 0 };
+
+    explicit ImageModSaturation(int version = 2, float amount = 1.0f);
     ~ImageModSaturation() override;
     ImageMod* newInstance() const override;
     void apply(FlexImage<float>* image, const TileContext* context = nullptr) override;

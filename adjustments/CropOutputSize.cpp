@@ -77,8 +77,8 @@ int ImageModSize::getGeometryKind() const { return kGeometrySize; }
 
 void ImageModSize::apply(FlexImage<float>*, const TileContext*) {
     LXThreadLockHolder hold(*lock);
-    ImageModVariable* sizes[3] = {variables.theArray[0], variables.theArray[1],
-                                  variables.theArray[2]};
+    ImageModVariable* sizes[3] = {variables.theArray[kWidth], variables.theArray[kHeight],
+                                  variables.theArray[kMaximumSide]};
     const float W = sizes[0]->value, H = sizes[1]->value, M = sizes[2]->value;
     int keep;
     if (M != lastMaxSide)

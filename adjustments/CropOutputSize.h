@@ -10,6 +10,18 @@
 // its apply is the base one (nothing).
 class ImageModCrop : public ImageMod {
 public:
+    // Positions of the variables, in the order the constructor adds them.
+    enum Variable : int {
+        kStraighten = 0,
+        kCp0 = 1,
+        kCp1 = 2,
+        kCp2 = 3,
+        kCp3 = 4,
+        kAspect = 5,
+        kApply = 6,
+        kCancel = 7,
+    };
+
     ImageModCrop();
     ~ImageModCrop() override;
     int getStage() const override;
@@ -21,6 +33,9 @@ public:
 // apply keeps exactly one of the three sizes: the one changed since the last apply.
 class ImageModSize : public ImageMod {
 public:
+    // Positions of the variables, in the order the constructor adds them.
+    enum Variable : int { kWidth = 0, kHeight = 1, kMaximumSide = 2, kQuality = 3 };
+
     float lastWidth = 1200.0f;
     float lastHeight = 0.0f;
     float lastMaxSide = 0.0f;

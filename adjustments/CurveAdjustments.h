@@ -9,7 +9,10 @@
 // Variables: "Amount" (0..1, neutral 0), "Curve".
 class ImageModLuminanceCurve : public ImageMod {
 public:
-    ImageModLuminanceCurve(const Curve& curve, float amount);
+    // Positions of the variables, in the order the constructor adds them.
+    enum Variable : int { kAmount = 0, kCurve = 1 };
+
+    explicit ImageModLuminanceCurve(const Curve& curve = identityCurve(), float amount = 1.0f);
     ~ImageModLuminanceCurve() override;
     ImageMod* newInstance() const override;
     void apply(FlexImage<float>* image, const TileContext* context = nullptr) override;
@@ -18,7 +21,10 @@ public:
 // Variables: "Amount" (0..1, neutral 0), "Curve".
 class ImageModRGBCombinedCurve : public ImageMod {
 public:
-    ImageModRGBCombinedCurve(const Curve& curve, float amount);
+    // Positions of the variables, in the order the constructor adds them.
+    enum Variable : int { kAmount = 0, kCurve = 1 };
+
+    explicit ImageModRGBCombinedCurve(const Curve& curve = identityCurve(), float amount = 1.0f);
     ~ImageModRGBCombinedCurve() override;
     ImageMod* newInstance() const override;
     void apply(FlexImage<float>* image, const TileContext* context = nullptr) override;
@@ -27,8 +33,13 @@ public:
 // Variables: "Red", "Green", "Blue", then the hidden "RGB" curve and the hidden "Amount".
 class ImageModRGBCurves : public ImageMod {
 public:
-    ImageModRGBCurves(const Curve& red, const Curve& green, const Curve& blue, const Curve& rgb,
-                      float amount);
+    // Positions of the variables, in the order the constructor adds them.
+    enum Variable : int { kRed = 0, kGreen = 1, kBlue = 2, kRgb = 3, kAmount = 4 };
+
+    explicit ImageModRGBCurves(const Curve& red = identityCurve(),
+                               const Curve& green = identityCurve(),
+                               const Curve& blue = identityCurve(),
+                               const Curve& rgb = identityCurve(), float amount = 1.0f);
     ~ImageModRGBCurves() override;
     ImageMod* newInstance() const override;
     void apply(FlexImage<float>* image, const TileContext* context = nullptr) override;

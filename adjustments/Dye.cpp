@@ -17,7 +17,7 @@ inline void blendDyed(float* pixel, const float* dyed, float amount) {
 ImageModDye::ImageModDye(int version, const ColorRGBA& color, float amount)
     : ImageMod("Dye", "") {
     showScaledAs(addFloatVariable(*this, "Amount", amount, 0.0f, 1.0f, 0.0f, 1.0f), 0.0f, 100.0f);
-    setPreviewValue(*this, 0, 0.5f);
+    setPreviewValue(*this, kAmount, 0.5f);
     addColorVariable(*this, "Color", color);
     this->version = version;
     storeVariables();
@@ -28,9 +28,7 @@ ImageModDye::ImageModDye(int version, const ColorRGBA& color, float amount)
 
 ImageModDye::~ImageModDye() = default;
 
-ImageMod* ImageModDye::newInstance() const {
-    return new ImageModDye(version, makeColor(255.0f, 0.0f, 0.0f, 255.0f), 0.0f);
-}
+ImageMod* ImageModDye::newInstance() const { return new ImageModDye(version); }
 
 void ImageModDye::apply(FlexImage<float>* image, const TileContext*) { applyDye(*this, image); }
 
@@ -97,9 +95,9 @@ inline void dyeLegacyWith(const DyeColour& colour, float* pixel, float amount) {
 }  // namespace
 
 void applyDye(const ImageMod& mod, FlexImage<float>* image) {
-    float a = varValue(mod, 0);
+    float a = varValue(mod, ImageModDye::kAmount);
     if (a == 0.0f) return;
-    const ColorRGBA& color = varColor(mod, 1);
+    const ColorRGBA& color = varColor(mod, ImageModDye::kColor);
     int channels = image->channels;
     if (channels < 3) return;  // both forms need three channels
     int n = pixelCount(*image);

@@ -8,7 +8,11 @@
 // Variables: "Amount" (0..1, neutral 0), "Color".
 class ImageModDye : public ImageMod {
 public:
-    ImageModDye(int version, const ColorRGBA& color, float amount);
+    // Positions of the variables, in the order the constructor adds them.
+    enum Variable : int { kAmount = 0, kColor = 1 };
+
+    explicit ImageModDye(int version = 2, const ColorRGBA& color = makeColor(255.0f, 0.0f, 0.0f),
+                         float amount = 0.0f);
     ~ImageModDye() override;
     // A new dye of this object's version.
     ImageMod* newInstance() const override;

@@ -11,7 +11,7 @@ ImageModDynamics::ImageModDynamics() : ImageMod("Dynamics", ""), blur(25.0f, 100
     addFloatVariable(*this, "Amount", 0.0f, 0.0f, 100.0f, 0.0f, 100.0f);
     addFloatVariable(*this, "Radius", 50.0f, 0.0f, 100.0f, 0.0f, 100.0f);
     addChoiceVariable(*this, "Method", {"Overlay", "Luminance"}, 0, kSubtypeStandard);
-    setPreviewValue(*this, 0, 50.0f);
+    setPreviewValue(*this, kAmount, 50.0f);
     storeVariables();
     ImageModDynamics::variablesChanged();
     description = kDynamicsDescription;
@@ -26,15 +26,15 @@ int ImageModDynamics::getTileMargin(int width, int height, float pixelScale) con
 ImageMod* ImageModDynamics::newInstance() const { return new ImageModDynamics(); }
 
 void ImageModDynamics::variablesChanged() {
-    ImageModBlur rebuilt(varValue(*this, 1), 100.0f);
+    ImageModBlur rebuilt(varValue(*this, kRadius), 100.0f);
     blur.copyFrom(rebuilt);
 }
 
 void ImageModDynamics::apply(FlexImage<float>* image, const TileContext* context) {
-    const float a = static_cast<float>(static_cast<double>(varValue(*this, 0)) * 0.01);
+    const float a = static_cast<float>(static_cast<double>(varValue(*this, kAmount)) * 0.01);
     if (a == 0.0f) return;
     if (pixelCount(*image) == 0) return;
-    const int method = varChoice(*this, 2);
+    const int method = varChoice(*this, kMethod);
     FlexImage<float> level;
     copyImage(level, *image, true);
     if (level.data == nullptr) return;

@@ -10,6 +10,9 @@
 // application never calls: every copy of a document blurs its level with the radius 50.
 class ImageModDynamics : public ImageMod {
 public:
+    // Positions of the variables, in the order the constructor adds them.
+    enum Variable : int { kAmount = 0, kRadius = 1, kMethod = 2 };
+
     ImageModBlur blur;
 
     ImageModDynamics();

@@ -43,10 +43,13 @@ void standardExposure(FlexImage<float>* image, float a) {
         powerPass(s, n, 1.0f / (2.0f - a), true, heldAboveBottomFromTop);
 }
 
-// Adds "Amount" 0..2 (both clamps), shown scaled as 0..100, with the preview value 1.5.
+// Adds "Amount" 0..2 (both clamps), shown scaled as 0..100, with the preview value 1.5: the first
+// variable of all three classes.
+static_assert(ImageModExposure::kAmount == 0 && ImageModGammaLegacy::kAmount == 0 &&
+              ImageModBrightness::kAmount == 0);
 void addAmount02(ImageMod& mod, float amount) {
     showScaledAs(addFloatVariable(mod, "Amount", amount, 0.0f, 2.0f, 0.0f, 2.0f), 0.0f, 100.0f);
-    setPreviewValue(mod, 0, 1.5f);
+    setPreviewValue(mod, ImageModExposure::kAmount, 1.5f);
 }
 
 }  // namespace
@@ -63,19 +66,19 @@ ImageModExposure::ImageModExposure(float amount) : ImageMod("Exposure", "") {
 ImageModExposure::~ImageModExposure() = default;
 
 ImageModVariable* ImageModExposure::getAmountVariable() {
-    return variables.numThings > 0 ? variables.theArray[0] : nullptr;
+    return variables.numThings > kAmount ? variables.theArray[kAmount] : nullptr;
 }
 
-ImageMod* ImageModExposure::newInstance() const { return new ImageModExposure(1.0f); }
+ImageMod* ImageModExposure::newInstance() const { return new ImageModExposure(); }
 
 void ImageModExposure::apply(FlexImage<float>* image, const TileContext*) {
     applyExposure(variables, image);
 }
 
 void applyExposure(const ModVariables& variables, FlexImage<float>* image) {
-    float a = varValue(variables, 0);
+    float a = varValue(variables, ImageModExposure::kAmount);
     if (a == 1.0f) return;
-    int method = varChoice(variables, 1);
+    int method = varChoice(variables, ImageModExposure::kMethod);
     if (method != 1) {
         standardExposure(image, a);
         return;
@@ -100,17 +103,17 @@ ImageModGammaLegacy::ImageModGammaLegacy(float amount) : ImageMod("Gamma", "Expo
 ImageModGammaLegacy::~ImageModGammaLegacy() = default;
 
 ImageModVariable* ImageModGammaLegacy::getAmountVariable() {
-    return variables.numThings > 0 ? variables.theArray[0] : nullptr;
+    return variables.numThings > kAmount ? variables.theArray[kAmount] : nullptr;
 }
 
-ImageMod* ImageModGammaLegacy::newInstance() const { return new ImageModGammaLegacy(1.0f); }
+ImageMod* ImageModGammaLegacy::newInstance() const { return new ImageModGammaLegacy(); }
 
 void ImageModGammaLegacy::apply(FlexImage<float>* image, const TileContext*) {
     applyGamma(*this, image);
 }
 
 void applyGamma(const ImageMod& mod, FlexImage<float>* image) {
-    float a = varValue(mod, 0);
+    float a = varValue(mod, ImageModGammaLegacy::kAmount);
     if (a == 1.0f) return;
     if (mod.version == 2) {
         standardExposure(image, a);
@@ -132,10 +135,10 @@ ImageModBrightness::ImageModBrightness(float amount) : ImageMod("Brightness", ""
 
 ImageModBrightness::~ImageModBrightness() = default;
 
-ImageMod* ImageModBrightness::newInstance() const { return new ImageModBrightness(1.0f); }
+ImageMod* ImageModBrightness::newInstance() const { return new ImageModBrightness(); }
 
 void ImageModBrightness::apply(FlexImage<float>* image, const TileContext*) {
-    applyBrightness(image, varValue(*this, 0));
+    applyBrightness(image, varValue(*this, kAmount));
 }
 
 void applyBrightness(FlexImage<float>* image, float amount) {

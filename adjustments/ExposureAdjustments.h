@@ -8,7 +8,10 @@
 // (0..2), "Method".
 class ImageModExposure : public ImageMod {
 public:
-    explicit ImageModExposure(float amount);
+    // Positions of the variables, in the order the constructor adds them.
+    enum Variable : int { kAmount = 0, kMethod = 1 };
+
+    explicit ImageModExposure(float amount = 1.0f);
     ~ImageModExposure() override;
     // The first variable.
     ImageModVariable* getAmountVariable() override;
@@ -19,7 +22,10 @@ public:
 // Type "Gamma", shown as "Exposure"; version 2 from the constructor. Variable: "Amount".
 class ImageModGammaLegacy : public ImageMod {
 public:
-    explicit ImageModGammaLegacy(float amount);
+    // Positions of the variables, in the order the constructor adds them.
+    enum Variable : int { kAmount = 0 };
+
+    explicit ImageModGammaLegacy(float amount = 1.0f);
     ~ImageModGammaLegacy() override;
     // The first variable.
     ImageModVariable* getAmountVariable() override;
@@ -30,7 +36,10 @@ public:
 // A straight tone line through two points. Variable: "Amount" (0..2).
 class ImageModBrightness : public ImageMod {
 public:
-    explicit ImageModBrightness(float amount);
+    // Positions of the variables, in the order the constructor adds them.
+    enum Variable : int { kAmount = 0 };
+
+    explicit ImageModBrightness(float amount = 1.0f);
     ~ImageModBrightness() override;
     ImageMod* newInstance() const override;
     void apply(FlexImage<float>* image, const TileContext* context = nullptr) override;

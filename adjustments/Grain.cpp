@@ -194,7 +194,7 @@ ImageModNoise::ImageModNoise(float amount, float scale, float offset) : ImageMod
 ImageModNoise::~ImageModNoise() = default;
 
 ImageMod* ImageModNoise::newInstance() const {
-    ImageModNoise* mod = new ImageModNoise(25.0f, 20.0f, 0.0f);
+    ImageModNoise* mod = new ImageModNoise();
     mod->version = version;
     return mod;
 }
@@ -204,12 +204,12 @@ void ImageModNoise::apply(FlexImage<float>* image, const TileContext* context) {
 }
 
 void applyNoise(const ImageMod& noise, FlexImage<float>* image, const TileContext* context) {
-    const float A = varValue(noise, 0);
+    const float A = varValue(noise, ImageModNoise::kAmount);
     if (A == 0.0f) return;
     const int count = pixelCount(*image);
     if (count == 0) return;
-    const float scale = varValue(noise, 1);
-    const float offset = varValue(noise, 2);
+    const float scale = varValue(noise, ImageModNoise::kScale);
+    const float offset = varValue(noise, ImageModNoise::kOffset);
     const int version = noise.version;
     const bool later = version >= 2 && version <= 4;
 

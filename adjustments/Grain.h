@@ -8,7 +8,10 @@
 // constructor; newInstance keeps the version of the object it is made from.
 class ImageModNoise : public ImageMod {
 public:
-    ImageModNoise(float amount, float scale, float offset);
+    // Positions of the variables, in the order the constructor adds them.
+    enum Variable : int { kAmount = 0, kScale = 1, kOffset = 2 };
+
+    explicit ImageModNoise(float amount = 25.0f, float scale = 20.0f, float offset = 0.0f);
     ~ImageModNoise() override;
     ImageMod* newInstance() const override;
     void apply(FlexImage<float>* image, const TileContext* context = nullptr) override;

@@ -10,7 +10,12 @@ namespace {
 const char* const kRedLiftCurve = "0 .5 .16667 .5 .33333 .5 .5 .8 .66667 .5 .83333 .5 1 .5";
 const char* const kRedShiftCurve = "0 .5 .16667 .5 .33333 .5 .5 .65 .66667 .5 .83333 .5 1 .5";
 
-// "Amount" (1, 0..1, subtype 0) and the hue-region curve (subtype 8 on the current copy).
+// "Amount" (1, 0..1, subtype 0) and the hue-region curve (subtype 8 on the current copy): the
+// variables of the three hue-curve classes, which the frame below reads.
+static_assert(int{ImageModHueBrightness::kAmount} == ImageModHueShift::kAmount &&
+              int{ImageModHueBrightness::kAmount} == ImageModSaturationCurve::kAmount &&
+              int{ImageModHueBrightness::kHueRegion} == ImageModHueShift::kHueRegion &&
+              int{ImageModHueBrightness::kHueRegion} == ImageModSaturationCurve::kHueRegion);
 void addHueCurveVariables(ImageMod& mod, const Curve& hueRegion) {
     addPlainFloatVariable(mod, "Amount", 1.0f, 0.0f, 1.0f, 0.0f, 1.0f, kSubtypeHidden);
     addCurveVariable(mod, "Hue Region", hueRegion)->subtype = kSubtypeHueCurve;
@@ -27,8 +32,8 @@ inline float hueRegionValue(const float* table, float offset, float hue) {
 // (h, S, V) from rgbToHsv and the curve value v at its hue, then the class's own step.
 template <class Step>
 void forEachHuePixel(const ImageMod& mod, FlexImage<float>* image, Step step) {
-    float amount = varValue(mod, 0);
-    Curve curve(varCurve(mod, 1));
+    float amount = varValue(mod, ImageModHueBrightness::kAmount);
+    Curve curve(varCurve(mod, ImageModHueBrightness::kHueRegion));
     if (amount == 0.0f) return;
     int channels = image->channels;
     if (channels < 3) return;
@@ -61,9 +66,7 @@ ImageModHueBrightness::ImageModHueBrightness(const Curve& hueRegion)
 
 ImageModHueBrightness::~ImageModHueBrightness() = default;
 
-ImageMod* ImageModHueBrightness::newInstance() const {
-    return new ImageModHueBrightness(defaultHueBrightnessCurve());
-}
+ImageMod* ImageModHueBrightness::newInstance() const { return new ImageModHueBrightness(); }
 
 void ImageModHueBrightness::apply(FlexImage<float>* image, const TileContext*) {
     forEachHuePixel(*this, image, [](float* pixel, float amount, float, float S, float V, float v) {
@@ -86,9 +89,7 @@ ImageModHueShift::ImageModHueShift(const Curve& hueRegion) : ImageMod("Hue Shift
 
 ImageModHueShift::~ImageModHueShift() = default;
 
-ImageMod* ImageModHueShift::newInstance() const {
-    return new ImageModHueShift(defaultHueShiftCurve());
-}
+ImageMod* ImageModHueShift::newInstance() const { return new ImageModHueShift(); }
 
 void ImageModHueShift::apply(FlexImage<float>* image, const TileContext*) {
     forEachHuePixel(*this, image, [](float* pixel, float amount, float h, float S, float V, float v) {
@@ -136,9 +137,7 @@ ImageModSaturationCurve::ImageModSaturationCurve(const Curve& hueRegion)
 
 ImageModSaturationCurve::~ImageModSaturationCurve() = default;
 
-ImageMod* ImageModSaturationCurve::newInstance() const {
-    return new ImageModSaturationCurve(defaultHueSaturationCurve());
-}
+ImageMod* ImageModSaturationCurve::newInstance() const { return new ImageModSaturationCurve(); }
 
 void ImageModSaturationCurve::apply(FlexImage<float>* image, const TileContext*) {
     bool second = version == 2;
@@ -177,17 +176,15 @@ ImageModSelectiveColor::ImageModSelectiveColor(const ColorRGBA& color)
 
 ImageModSelectiveColor::~ImageModSelectiveColor() = default;
 
-ImageMod* ImageModSelectiveColor::newInstance() const {
-    return new ImageModSelectiveColor(makeColor(229.0f, 182.0f, 171.0f, 255.0f));
-}
+ImageMod* ImageModSelectiveColor::newInstance() const { return new ImageModSelectiveColor(); }
 
 void ImageModSelectiveColor::apply(FlexImage<float>* image, const TileContext*) {
-    const ColorRGBA& color = varColor(*this, 0);
+    const ColorRGBA& color = varColor(*this, kColor);
     float hc, sc, vc;
     rgbToHsv(&hc, &sc, &vc, color.r, color.g, color.b);
-    float a = varValue(*this, 2);
+    float a = varValue(*this, kSaturation);
     if (a == 1.0f) return;
-    float tol = varValue(*this, 1);
+    float tol = varValue(*this, kTolerance);
     float f = saturationFactor(a);
     int channels = image->channels;
     if (channels < 3) return;

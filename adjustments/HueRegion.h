@@ -5,10 +5,18 @@
 
 #include "adjustments/AdjustmentFamily.h"
 
+// The default hue-region curves of the three curve classes (hue offset 180).
+Curve defaultHueBrightnessCurve();
+Curve defaultHueShiftCurve();
+Curve defaultHueSaturationCurve();
+
 // Lightens or darkens pixels by the curve over hue. Variables: "Amount" (0..1), "Hue Region".
 class ImageModHueBrightness : public ImageMod {
 public:
-    explicit ImageModHueBrightness(const Curve& hueRegion);
+    // Positions of the variables, in the order the constructor adds them.
+    enum Variable : int { kAmount = 0, kHueRegion = 1 };
+
+    explicit ImageModHueBrightness(const Curve& hueRegion = defaultHueBrightnessCurve());
     ~ImageModHueBrightness() override;
     ImageMod* newInstance() const override;
     void apply(FlexImage<float>* image, const TileContext* context = nullptr) override;
@@ -17,7 +25,10 @@ public:
 // Rotates the hue of pixels by the curve over hue.
 class ImageModHueShift : public ImageMod {
 public:
-    explicit ImageModHueShift(const Curve& hueRegion);
+    // Positions of the variables, in the order the constructor adds them.
+    enum Variable : int { kAmount = 0, kHueRegion = 1 };
+
+    explicit ImageModHueShift(const Curve& hueRegion = defaultHueShiftCurve());
     ~ImageModHueShift() override;
     ImageMod* newInstance() const override;
     void apply(FlexImage<float>* image, const TileContext* context = nullptr) override;
@@ -27,7 +38,10 @@ public:
 // over hue; version 2 (the constructor's) and the first formulas.
 class ImageModSaturationCurve : public ImageMod {
 public:
-    explicit ImageModSaturationCurve(const Curve& hueRegion);
+    // Positions of the variables, in the order the constructor adds them.
+    enum Variable : int { kAmount = 0, kHueRegion = 1 };
+
+    explicit ImageModSaturationCurve(const Curve& hueRegion = defaultHueSaturationCurve());
     ~ImageModSaturationCurve() override;
     ImageMod* newInstance() const override;
     void apply(FlexImage<float>* image, const TileContext* context = nullptr) override;
@@ -38,13 +52,11 @@ public:
 // neutral 1).
 class ImageModSelectiveColor : public ImageMod {
 public:
-    explicit ImageModSelectiveColor(const ColorRGBA& color);
+    // Positions of the variables, in the order the constructor adds them.
+    enum Variable : int { kColor = 0, kTolerance = 1, kSaturation = 2 };
+
+    explicit ImageModSelectiveColor(const ColorRGBA& color = makeColor(229.0f, 182.0f, 171.0f));
     ~ImageModSelectiveColor() override;
     ImageMod* newInstance() const override;
     void apply(FlexImage<float>* image, const TileContext* context = nullptr) override;
 };
-
-// The default hue-region curves of the three curve classes (hue offset 180).
-Curve defaultHueBrightnessCurve();
-Curve defaultHueShiftCurve();
-Curve defaultHueSaturationCurve();

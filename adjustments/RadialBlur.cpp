@@ -452,13 +452,14 @@ ImageModRadialBlur::ImageModRadialBlur(float amount, float radius)
 ImageModRadialBlur::~ImageModRadialBlur() = default;
 
 int ImageModRadialBlur::getTileMargin(int width, int height, float) const {
-    const float m = largestRadius(varValue(*this, 0), varChoice(*this, 3), width, height) + 1.0f;
+    const float amount = varValue(*this, kAmount);
+    const float m = largestRadius(amount, varChoice(*this, kBlurMethod), width, height) + 1.0f;
     if (!(m > 0.0f)) return 0;
     const float limit = static_cast<float>(std::max(width, height)) + 1.0f;
     return static_cast<int>(m < limit ? m : limit);
 }
 
-ImageMod* ImageModRadialBlur::newInstance() const { return new ImageModRadialBlur(0.5f, 1.0f); }
+ImageMod* ImageModRadialBlur::newInstance() const { return new ImageModRadialBlur(); }
 
 void ImageModRadialBlur::apply(FlexImage<float>* image, const TileContext* context) {
     const TileRect needed = neededTileRect(context, image->width, image->height);
@@ -467,12 +468,12 @@ void ImageModRadialBlur::apply(FlexImage<float>* image, const TileContext* conte
 
 void applyRadialBlur(const ModVariables& variables, FlexImage<float>* image,
                      const TileContext* context, const TileRect* needed) {
-    const float amount = varValue(variables, 0);
+    const float amount = varValue(variables, ImageModRadialBlur::kAmount);
     if (amount == 0.0f) return;
     if (pixelCount(*image) == 0) return;
-    const float falloff = varValue(variables, 1);
-    const float radius = varValue(variables, 2);
-    const int method = varChoice(variables, 3);
+    const float falloff = varValue(variables, ImageModRadialBlur::kFalloff);
+    const float radius = varValue(variables, ImageModRadialBlur::kRadius);
+    const int method = varChoice(variables, ImageModRadialBlur::kBlurMethod);
     const float e = 1.0f / powf(1.0f - falloff / 100.0f, 1.68f);
     const ContentFrame frame = contentFrame(*image, context);
     if (frame.width <= 0 || frame.height <= 0) return;  // no photo inside the insets

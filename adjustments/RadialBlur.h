@@ -9,7 +9,10 @@
 // "Box", "Circle").
 class ImageModRadialBlur : public ImageMod {
 public:
-    ImageModRadialBlur(float amount, float radius);
+    // Positions of the variables, in the order the constructor adds them.
+    enum Variable : int { kAmount = 0, kFalloff = 1, kRadius = 2, kBlurMethod = 3 };
+
+    explicit ImageModRadialBlur(float amount = 0.5f, float radius = 1.0f);
     ~ImageModRadialBlur() override;
     // The integer part of max(w, h) / 1200 x 30 x a + 1, a = Amount (x 1.5 for "Gaussian").
     int getTileMargin(int width, int height, float pixelScale) const override;

@@ -32,7 +32,7 @@ void remapValue(FlexImage<float>* image, const Curve& curve, float k) {
 // luma curve (0, 0), (0.25, 0.25) | (0.5, 0.5), (0.75, 0.75) | (1, 1).
 void shadowsHighlights(const ImageMod& mod, FlexImage<float>* image, const Curve& brighten,
                        const Curve& darken, bool highlights) {
-    float a = varValue(mod, 0);
+    float a = varValue(mod, ImageModShadows::kAmount);
     if (a == 1.0f) return;
     if (mod.version == 2) {
         if (a > 1.0f)
@@ -83,10 +83,12 @@ void shadowsHighlights(const ImageMod& mod, FlexImage<float>* image, const Curve
         applyLuminanceCurveToPixel(channels, pixel, curve, 1.0f);
 }
 
-// "Amount" (0..2, shown as 0..100) with its preview value.
+// "Amount" (0..2, shown as 0..100) with its preview value: the variable of both classes, which
+// the shared algorithm above reads.
+static_assert(int{ImageModShadows::kAmount} == ImageModHighlights::kAmount);
 void addShadowAmount(ImageMod& mod, float amount, float preview) {
     showScaledAs(addFloatVariable(mod, "Amount", amount, 0.0f, 2.0f, 0.0f, 2.0f), 0.0f, 100.0f);
-    setPreviewValue(mod, 0, preview);
+    setPreviewValue(mod, ImageModShadows::kAmount, preview);
 }
 
 }  // namespace
@@ -108,7 +110,7 @@ ImageModShadows::ImageModShadows(float amount) : ImageMod("Shadows", "") {
 
 ImageModShadows::~ImageModShadows() = default;
 
-ImageMod* ImageModShadows::newInstance() const { return new ImageModShadows(1.0f); }
+ImageMod* ImageModShadows::newInstance() const { return new ImageModShadows(); }
 
 void ImageModShadows::apply(FlexImage<float>* image, const TileContext*) {
     applyShadows(*this, image);

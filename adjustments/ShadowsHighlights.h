@@ -7,10 +7,13 @@
 
 class ImageModShadows : public ImageMod {
 public:
+    // Positions of the variables, in the order the constructor adds them.
+    enum Variable : int { kAmount = 0 };
+
     Curve brightenCurve;  // used when Amount is above 1
     Curve darkenCurve;    // used when Amount is below 1
 
-    explicit ImageModShadows(float amount);
+    explicit ImageModShadows(float amount = 1.0f);
     ~ImageModShadows() override;
     ImageMod* newInstance() const override;
     void apply(FlexImage<float>* image, const TileContext* context = nullptr) override;
@@ -18,6 +21,9 @@ public:
 
 class ImageModHighlights : public ImageMod {
 public:
+    // Positions of the variables, in the order the constructor adds them.
+    enum Variable : int { kAmount = 0 };
+
     Curve brightenCurve;  // used when Amount is above 1
     Curve darkenCurve;    // used when Amount is below 1
 

@@ -2,11 +2,18 @@
 
 namespace {
 
-// "Amount" (0..1, shown as 0..100), then "Color"; the preview amount where given.
+// "Amount" (0..1, shown as 0..100), then "Color"; the preview amount where given. The variables
+// of the four one-colour classes.
+static_assert(int{ImageModColorize::kAmount} == ImageModTint::kAmount &&
+              int{ImageModColorize::kAmount} == ImageModColorFilter::kAmount &&
+              int{ImageModColorize::kAmount} == ImageModWhiteBalance::kAmount &&
+              int{ImageModColorize::kColor} == ImageModTint::kColor &&
+              int{ImageModColorize::kColor} == ImageModColorFilter::kColor &&
+              int{ImageModColorize::kColor} == ImageModWhiteBalance::kColor);
 void addAmountAndColor(ImageMod& mod, float amount, const ColorRGBA& color, float preview) {
     showScaledAs(addFloatVariable(mod, "Amount", amount, 0.0f, 1.0f, 0.0f, 1.0f), 0.0f, 100.0f);
     addColorVariable(mod, "Color", color);
-    setPreviewValue(mod, 0, preview);
+    setPreviewValue(mod, ImageModColorize::kAmount, preview);
 }
 
 // Adds d[k] to the first min(channels, 3) samples of every pixel, clamped.
@@ -33,14 +40,12 @@ ImageModColorize::ImageModColorize(const ColorRGBA& color) : ImageMod("Colorize"
 
 ImageModColorize::~ImageModColorize() = default;
 
-ImageMod* ImageModColorize::newInstance() const {
-    return new ImageModColorize(makeColor(255.0f, 0.0f, 0.0f, 255.0f));
-}
+ImageMod* ImageModColorize::newInstance() const { return new ImageModColorize(); }
 
 void ImageModColorize::apply(FlexImage<float>* image, const TileContext*) {
-    float a = varValue(*this, 0);
+    float a = varValue(*this, kAmount);
     if (a == 0.0f || pixelCount(*image) < 1) return;
-    const ColorRGBA& color = varColor(*this, 1);
+    const ColorRGBA& color = varColor(*this, kColor);
     float m = colorGreyLevel(color);
     float d[3] = {a * (color.r - m), a * (color.g - m), a * (color.b - m)};
     offsetPixels(image, d);
@@ -58,14 +63,12 @@ ImageModTint::ImageModTint(const ColorRGBA& color) : ImageMod("Tint", "") {
 
 ImageModTint::~ImageModTint() = default;
 
-ImageMod* ImageModTint::newInstance() const {
-    return new ImageModTint(makeColor(255.0f, 0.0f, 0.0f, 255.0f));
-}
+ImageMod* ImageModTint::newInstance() const { return new ImageModTint(); }
 
 void ImageModTint::apply(FlexImage<float>* image, const TileContext*) {
-    float a = varValue(*this, 0);
+    float a = varValue(*this, kAmount);
     if (a == 0.0f || pixelCount(*image) < 1) return;
-    const ColorRGBA& color = varColor(*this, 1);
+    const ColorRGBA& color = varColor(*this, kColor);
     float target[3] = {color.r, color.g, color.b};
     float keep = 1.0f - a;
     int channels = image->channels;
@@ -87,18 +90,16 @@ ImageModColorFilter::ImageModColorFilter(const ColorRGBA& color, float amount)
 
 ImageModColorFilter::~ImageModColorFilter() = default;
 
-ImageMod* ImageModColorFilter::newInstance() const {
-    return new ImageModColorFilter(makeColor(255.0f, 127.0f, 127.0f, 255.0f), 0.0f);
-}
+ImageMod* ImageModColorFilter::newInstance() const { return new ImageModColorFilter(); }
 
 void ImageModColorFilter::apply(FlexImage<float>* image, const TileContext*) {
     applyColorFilter(*this, image);
 }
 
 void applyColorFilter(const ImageMod& mod, FlexImage<float>* image) {
-    float a = varValue(mod, 0);
+    float a = varValue(mod, ImageModColorFilter::kAmount);
     if (a == 0.0f || pixelCount(*image) < 1) return;
-    const ColorRGBA& color = varColor(mod, 1);
+    const ColorRGBA& color = varColor(mod, ImageModColorFilter::kColor);
     int channels = image->channels;
     // Components per channel: r, g, b, then 255 for a fourth (and any further) channel.
     float e[4] = {color.r, color.g, color.b, 255.0f};
@@ -131,7 +132,7 @@ ImageModColorBalance::ImageModColorBalance() : ImageMod("Color Balance", "") {
     addFloatVariable(*this, "Red", 0.0f, -255.0f, 255.0f, -255.0f, 255.0f);
     addFloatVariable(*this, "Green", 0.0f, -255.0f, 255.0f, -255.0f, 255.0f);
     addFloatVariable(*this, "Blue", 0.0f, -255.0f, 255.0f, -255.0f, 255.0f);
-    setPreviewValue(*this, 1, 127.0f);
+    setPreviewValue(*this, kRed, 127.0f);
     storeVariables();
     description = "Balance overall color by dragging individual Red, Green, and Blue sliders.";
 }
@@ -141,9 +142,10 @@ ImageModColorBalance::~ImageModColorBalance() = default;
 ImageMod* ImageModColorBalance::newInstance() const { return new ImageModColorBalance(); }
 
 void ImageModColorBalance::apply(FlexImage<float>* image, const TileContext*) {
-    float a = varValue(*this, 0);
+    float a = varValue(*this, kAmount);
     if (a == 0.0f || pixelCount(*image) < 1) return;
-    float d[3] = {a * varValue(*this, 1), a * varValue(*this, 2), a * varValue(*this, 3)};
+    float d[3] = {a * varValue(*this, kRed), a * varValue(*this, kGreen),
+                  a * varValue(*this, kBlue)};
     if (d[0] == 0.0f && d[1] == 0.0f && d[2] == 0.0f) return;
     offsetPixels(image, d);
 }
@@ -161,14 +163,12 @@ ImageModWhiteBalance::ImageModWhiteBalance(const ColorRGBA& color)
 
 ImageModWhiteBalance::~ImageModWhiteBalance() = default;
 
-ImageMod* ImageModWhiteBalance::newInstance() const {
-    return new ImageModWhiteBalance(makeColor(255.0f, 0.0f, 0.0f, 255.0f));
-}
+ImageMod* ImageModWhiteBalance::newInstance() const { return new ImageModWhiteBalance(); }
 
 void ImageModWhiteBalance::apply(FlexImage<float>* image, const TileContext*) {
-    float a = varValue(*this, 0);
+    float a = varValue(*this, kAmount);
     if (a == 0.0f || pixelCount(*image) < 1) return;
-    const ColorRGBA& color = varColor(*this, 1);
+    const ColorRGBA& color = varColor(*this, kColor);
     float m = colorGreyLevel(color);
     float w[3] = {a * (m - color.r), a * (m - color.g), a * (m - color.b)};
     int channels = image->channels;

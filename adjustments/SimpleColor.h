@@ -7,7 +7,10 @@
 // Adds the colour's deviation from its own grey. Variables: "Amount", "Color".
 class ImageModColorize : public ImageMod {
 public:
-    explicit ImageModColorize(const ColorRGBA& color);
+    // Positions of the variables, in the order the constructor adds them.
+    enum Variable : int { kAmount = 0, kColor = 1 };
+
+    explicit ImageModColorize(const ColorRGBA& color = makeColor(255.0f, 0.0f, 0.0f));
     ~ImageModColorize() override;
     ImageMod* newInstance() const override;
     void apply(FlexImage<float>* image, const TileContext* context = nullptr) override;
@@ -16,7 +19,10 @@ public:
 // Blends toward the colour. Variables: "Amount", "Color".
 class ImageModTint : public ImageMod {
 public:
-    explicit ImageModTint(const ColorRGBA& color);
+    // Positions of the variables, in the order the constructor adds them.
+    enum Variable : int { kAmount = 0, kColor = 1 };
+
+    explicit ImageModTint(const ColorRGBA& color = makeColor(255.0f, 0.0f, 0.0f));
     ~ImageModTint() override;
     ImageMod* newInstance() const override;
     void apply(FlexImage<float>* image, const TileContext* context = nullptr) override;
@@ -26,7 +32,11 @@ public:
 // "Color".
 class ImageModColorFilter : public ImageMod {
 public:
-    ImageModColorFilter(const ColorRGBA& color, float amount);
+    // Positions of the variables, in the order the constructor adds them.
+    enum Variable : int { kAmount = 0, kColor = 1 };
+
+    explicit ImageModColorFilter(const ColorRGBA& color = makeColor(255.0f, 127.0f, 127.0f),
+                                 float amount = 0.0f);
     ~ImageModColorFilter() override;
     ImageMod* newInstance() const override;
     void apply(FlexImage<float>* image, const TileContext* context = nullptr) override;
@@ -35,6 +45,9 @@ public:
 // Adds red, green and blue offsets. Variables: "Amount", "Red", "Green", "Blue" (-255..255).
 class ImageModColorBalance : public ImageMod {
 public:
+    // Positions of the variables, in the order the constructor adds them.
+    enum Variable : int { kAmount = 0, kRed = 1, kGreen = 2, kBlue = 3 };
+
     ImageModColorBalance();
     ~ImageModColorBalance() override;
     ImageMod* newInstance() const override;
@@ -44,7 +57,10 @@ public:
 // Offsets by the picked colour's deviation from grey. Variables: "Amount", "Color".
 class ImageModWhiteBalance : public ImageMod {
 public:
-    explicit ImageModWhiteBalance(const ColorRGBA& color);
+    // Positions of the variables, in the order the constructor adds them.
+    enum Variable : int { kAmount = 0, kColor = 1 };
+
+    explicit ImageModWhiteBalance(const ColorRGBA& color = makeColor(255.0f, 0.0f, 0.0f));
     ~ImageModWhiteBalance() override;
     ImageMod* newInstance() const override;
     void apply(FlexImage<float>* image, const TileContext* context = nullptr) override;

@@ -137,7 +137,7 @@ bool fullTables(const Curve curves[3]) {
 ImageModSplitTone::ImageModSplitTone(const ColorRGBA& dark, const ColorRGBA& light, float amount)
     : ImageMod("Split Tone", "") {
     showScaledAs(addFloatVariable(*this, "Amount", amount, 0.0f, 1.0f, 0.0f, 1.0f), 0.0f, 100.0f);
-    setPreviewValue(*this, 0, 1.0f);
+    setPreviewValue(*this, kAmount, 1.0f);
     addColorVariable(*this, "Dark Color", dark);
     addColorVariable(*this, "Light Color", light);
     storeVariables();
@@ -146,20 +146,17 @@ ImageModSplitTone::ImageModSplitTone(const ColorRGBA& dark, const ColorRGBA& lig
 
 ImageModSplitTone::~ImageModSplitTone() = default;
 
-ImageMod* ImageModSplitTone::newInstance() const {
-    return new ImageModSplitTone(makeColor(0.0f, 24.415525f, 101.20623f, 255.0f),
-                                 makeColor(255.0f, 220.66708f, 107.36842f, 255.0f), 0.0f);
-}
+ImageMod* ImageModSplitTone::newInstance() const { return new ImageModSplitTone(); }
 
 void ImageModSplitTone::apply(FlexImage<float>* image, const TileContext*) {
     applySplitTone(*this, image);
 }
 
 void applySplitTone(const ImageMod& mod, FlexImage<float>* image) {
-    float a = varValue(mod, 0);
+    float a = varValue(mod, ImageModSplitTone::kAmount);
     if (a == 0.0f) return;
-    const ColorRGBA& dark = varColor(mod, 1);
-    const ColorRGBA& light = varColor(mod, 2);
+    const ColorRGBA& dark = varColor(mod, ImageModSplitTone::kDarkColor);
+    const ColorRGBA& light = varColor(mod, ImageModSplitTone::kLightColor);
     const float D[3] = {dark.r, dark.g, dark.b};
     const float Li[3] = {light.r, light.g, light.b};
     int channels = image->channels;
@@ -190,9 +187,9 @@ ImageModColorCorrector::ImageModColorCorrector(const ColorRGBA& shadows,
     addColorVariable(*this, "Shadows", shadows);
     addColorVariable(*this, "Midtones", midtones);
     addColorVariable(*this, "Highlights", highlights);
-    setPreviewColor(*this, 1, makeColor(195.96164f, 218.00476f, 244.14894f, 255.0f));
-    setPreviewColor(*this, 2, makeColor(240.15872f, 208.20779f, 199.07895f, 255.0f));
-    setPreviewColor(*this, 3, makeColor(239.65714f, 240.15872f, 208.55891f, 255.0f));
+    setPreviewColor(*this, kShadows, makeColor(195.96164f, 218.00476f, 244.14894f, 255.0f));
+    setPreviewColor(*this, kMidtones, makeColor(240.15872f, 208.20779f, 199.07895f, 255.0f));
+    setPreviewColor(*this, kHighlights, makeColor(239.65714f, 240.15872f, 208.55891f, 255.0f));
     a->visible = false;  // the user sets only the three colours
     storeVariables();
     description = "Separately adjust the color of highlights, midtones, and shadows.";
@@ -200,21 +197,21 @@ ImageModColorCorrector::ImageModColorCorrector(const ColorRGBA& shadows,
 
 ImageModColorCorrector::~ImageModColorCorrector() = default;
 
-ImageMod* ImageModColorCorrector::newInstance() const {
-    ColorRGBA black = makeColor(0.0f, 0.0f, 0.0f, 255.0f);
-    return new ImageModColorCorrector(black, black, black, 1.0f);
-}
+ImageMod* ImageModColorCorrector::newInstance() const { return new ImageModColorCorrector(); }
 
 void ImageModColorCorrector::apply(FlexImage<float>* image, const TileContext*) {
     applyColorCorrection(*this, image);
 }
 
+// The three region colours stand in the order shadows, midtones, highlights.
+static_assert(ImageModColorCorrector::kMidtones == ImageModColorCorrector::kShadows + 1 &&
+              ImageModColorCorrector::kHighlights == ImageModColorCorrector::kShadows + 2);
 void applyColorCorrection(const ImageMod& mod, FlexImage<float>* image) {
-    float a = varValue(mod, 0);
+    float a = varValue(mod, ImageModColorCorrector::kAmount);
     if (a == 0.0f) return;
     float offsets[3][3];
     for (int r = 0; r < 3; r++) {
-        const ColorRGBA& color = varColor(mod, r + 1);
+        const ColorRGBA& color = varColor(mod, ImageModColorCorrector::kShadows + r);
         float m = static_cast<float>(static_cast<double>(color.r + color.g + color.b) *
                                      (1.0 / 3.0));
         offsets[r][0] = color.r - m;
@@ -254,29 +251,25 @@ ImageModRGBSwap::ImageModRGBSwap(const ColorRGBA& red, const ColorRGBA& green,
     addColorVariable(*this, "Red", red);
     addColorVariable(*this, "Green", green);
     addColorVariable(*this, "Blue", blue);
-    setPreviewColor(*this, 0, makeColor(255.0f, 61.965008f, 0.0f, 255.0f));
-    setPreviewColor(*this, 1, makeColor(22.949917f, 255.0f, 0.0f, 255.0f));
-    setPreviewColor(*this, 2, makeColor(0.0f, 13.770218f, 255.0f, 255.0f));
+    setPreviewColor(*this, kRed, makeColor(255.0f, 61.965008f, 0.0f, 255.0f));
+    setPreviewColor(*this, kGreen, makeColor(22.949917f, 255.0f, 0.0f, 255.0f));
+    setPreviewColor(*this, kBlue, makeColor(0.0f, 13.770218f, 255.0f, 255.0f));
     storeVariables();
     description = "Separately replace red, green, and blue with the selected colors.";
 }
 
 ImageModRGBSwap::~ImageModRGBSwap() = default;
 
-ImageMod* ImageModRGBSwap::newInstance() const {
-    return new ImageModRGBSwap(makeColor(255.0f, 0.0f, 0.0f, 255.0f),
-                               makeColor(0.0f, 255.0f, 0.0f, 255.0f),
-                               makeColor(0.0f, 0.0f, 255.0f, 255.0f));
-}
+ImageMod* ImageModRGBSwap::newInstance() const { return new ImageModRGBSwap(); }
 
 void ImageModRGBSwap::apply(FlexImage<float>* image, const TileContext*) {
     applyRGBSwap(*this, image);
 }
 
 void applyRGBSwap(const ImageMod& mod, FlexImage<float>* image) {
-    const ColorRGBA& red = varColor(mod, 0);
-    const ColorRGBA& green = varColor(mod, 1);
-    const ColorRGBA& blue = varColor(mod, 2);
+    const ColorRGBA& red = varColor(mod, ImageModRGBSwap::kRed);
+    const ColorRGBA& green = varColor(mod, ImageModRGBSwap::kGreen);
+    const ColorRGBA& blue = varColor(mod, ImageModRGBSwap::kBlue);
     if (sameColor(red, 255.0f, 0.0f, 0.0f, 255.0f) && sameColor(green, 0.0f, 255.0f, 0.0f, 255.0f) &&
         sameColor(blue, 0.0f, 0.0f, 255.0f, 255.0f))
         return;

@@ -8,7 +8,12 @@
 // Variables: "Amount" (0..1, neutral 0), "Dark Color", "Light Color".
 class ImageModSplitTone : public ImageMod {
 public:
-    ImageModSplitTone(const ColorRGBA& dark, const ColorRGBA& light, float amount);
+    // Positions of the variables, in the order the constructor adds them.
+    enum Variable : int { kAmount = 0, kDarkColor = 1, kLightColor = 2 };
+
+    explicit ImageModSplitTone(const ColorRGBA& dark = makeColor(0.0f, 24.415525f, 101.20623f),
+                               const ColorRGBA& light = makeColor(255.0f, 220.66708f, 107.36842f),
+                               float amount = 0.0f);
     ~ImageModSplitTone() override;
     ImageMod* newInstance() const override;
     void apply(FlexImage<float>* image, const TileContext* context = nullptr) override;
@@ -17,8 +22,13 @@ public:
 // Variables: "Amount" (hidden, 0..1), "Shadows", "Midtones", "Highlights".
 class ImageModColorCorrector : public ImageMod {
 public:
-    ImageModColorCorrector(const ColorRGBA& shadows, const ColorRGBA& midtones,
-                           const ColorRGBA& highlights, float amount);
+    // Positions of the variables, in the order the constructor adds them.
+    enum Variable : int { kAmount = 0, kShadows = 1, kMidtones = 2, kHighlights = 3 };
+
+    explicit ImageModColorCorrector(const ColorRGBA& shadows = makeColor(0.0f, 0.0f, 0.0f),
+                                    const ColorRGBA& midtones = makeColor(0.0f, 0.0f, 0.0f),
+                                    const ColorRGBA& highlights = makeColor(0.0f, 0.0f, 0.0f),
+                                    float amount = 1.0f);
     ~ImageModColorCorrector() override;
     ImageMod* newInstance() const override;
     void apply(FlexImage<float>* image, const TileContext* context = nullptr) override;
@@ -27,7 +37,12 @@ public:
 // Variables: "Red", "Green", "Blue" (colours).
 class ImageModRGBSwap : public ImageMod {
 public:
-    ImageModRGBSwap(const ColorRGBA& red, const ColorRGBA& green, const ColorRGBA& blue);
+    // Positions of the variables, in the order the constructor adds them.
+    enum Variable : int { kRed = 0, kGreen = 1, kBlue = 2 };
+
+    explicit ImageModRGBSwap(const ColorRGBA& red = makeColor(255.0f, 0.0f, 0.0f),
+                             const ColorRGBA& green = makeColor(0.0f, 255.0f, 0.0f),
+                             const ColorRGBA& blue = makeColor(0.0f, 0.0f, 255.0f));
     ~ImageModRGBSwap() override;
     ImageMod* newInstance() const override;
     void apply(FlexImage<float>* image, const TileContext* context = nullptr) override;

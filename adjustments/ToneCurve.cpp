@@ -134,8 +134,8 @@ void curveLightness(FlexImage<float>* image, const float* table) {
 ImageModToneCurve::ImageModToneCurve(const Curve& curve) : ImageMod("Tone Curve", "") {
     showScaledAs(addFloatVariable(*this, "Amount", 1.0f, 0.0f, 1.0f, 0.0f, 1.0f), 0.0f, 100.0f);
     addCurveVariable(*this, "Curve", curve);
-    setPreviewValue(*this, 0, 1.0f);
-    setPreviewCurve(*this, 1,
+    setPreviewValue(*this, kAmount, 1.0f);
+    setPreviewCurve(*this, kCurve,
                     "0.000000 0.000000 0.130435 0.069565 0.193478 0.406522 1.000000 1.000000");
     addChoiceVariable(*this, "Method", {"RGB", "Luminance", "Value", "Lightness"}, 0,
                       kSubtypeStandard);
@@ -145,14 +145,14 @@ ImageModToneCurve::ImageModToneCurve(const Curve& curve) : ImageMod("Tone Curve"
 
 ImageModToneCurve::~ImageModToneCurve() = default;
 
-ImageMod* ImageModToneCurve::newInstance() const { return new ImageModToneCurve(identityCurve()); }
+ImageMod* ImageModToneCurve::newInstance() const { return new ImageModToneCurve(); }
 
 void ImageModToneCurve::apply(FlexImage<float>* image, const TileContext*) {
-    float a = varValue(*this, 0);
+    float a = varValue(*this, kAmount);
     if (a == 0.0f) return;
-    const Curve& curve = varCurve(*this, 1);
+    const Curve& curve = varCurve(*this, kCurve);
     if (isIdentityCurve(curve)) return;
-    int method = varChoice(*this, 2);
+    int method = varChoice(*this, kMethod);
     const float* table = curve.table.theArray;
     if (method == kMethodLightness) {
         curveLightness(image, table);

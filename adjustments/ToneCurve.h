@@ -7,7 +7,10 @@
 // Variables: "Amount" (0..1, neutral 0), "Curve", "Method".
 class ImageModToneCurve : public ImageMod {
 public:
-    explicit ImageModToneCurve(const Curve& curve);
+    // Positions of the variables, in the order the constructor adds them.
+    enum Variable : int { kAmount = 0, kCurve = 1, kMethod = 2 };
+
+    explicit ImageModToneCurve(const Curve& curve = identityCurve());
     ~ImageModToneCurve() override;
     ImageMod* newInstance() const override;
     void apply(FlexImage<float>* image, const TileContext* context = nullptr) override;

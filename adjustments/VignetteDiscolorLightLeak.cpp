@@ -188,7 +188,7 @@ ImageModVignette::ImageModVignette(float amount, float sharpness, float radius)
 
 ImageModVignette::~ImageModVignette() = default;
 
-ImageMod* ImageModVignette::newInstance() const { return new ImageModVignette(1.0f, 50.0f, 1.0f); }
+ImageMod* ImageModVignette::newInstance() const { return new ImageModVignette(); }
 
 void ImageModVignette::apply(FlexImage<float>* image, const TileContext* context) {
     applyVignette(variables, image, context);
@@ -277,11 +277,11 @@ VV_AVX2 void vignetteWide(FlexImage<float>* image, const ContentFrame& frame, fl
 
 void applyVignette(const ModVariables& variables, FlexImage<float>* image,
                    const TileContext* context) {
-    const float amount = varValue(variables, 0);
+    const float amount = varValue(variables, ImageModVignette::kAmount);
     if (amount == 0.0f) return;
     if (pixelCount(*image) == 0) return;
-    const float sharpness = varValue(variables, 1);
-    const float radius = varValue(variables, 2);
+    const float sharpness = varValue(variables, ImageModVignette::kSharpness);
+    const float radius = varValue(variables, ImageModVignette::kRadius);
     const float e = 1.0f / powf(1.0f - sharpness / 100.0f, 1.68f);
     const ContentFrame frame = contentFrame(*image, context);
     const float hw = static_cast<float>(frame.width) / 2.0f;
@@ -337,9 +337,7 @@ ImageModDiscolor::ImageModDiscolor(const ColorRGBA& color, float amount, float o
 
 ImageModDiscolor::~ImageModDiscolor() = default;
 
-ImageMod* ImageModDiscolor::newInstance() const {
-    return new ImageModDiscolor(makeColor(255.0f, 127.0f, 0.0f, 255.0f), 1.0f, 0.0f, 1.0f, 1.0f);
-}
+ImageMod* ImageModDiscolor::newInstance() const { return new ImageModDiscolor(); }
 
 void ImageModDiscolor::apply(FlexImage<float>* image, const TileContext* context) {
     applyDiscolor(*this, image, context);
@@ -410,13 +408,13 @@ VV_AVX2 int discolorRowWide(const float* sums, float* p, int width, float amount
 }  // namespace
 
 void applyDiscolor(const ImageMod& discolor, FlexImage<float>* image, const TileContext* context) {
-    const float amount = varValue(discolor, 0);
+    const float amount = varValue(discolor, ImageModDiscolor::kAmount);
     if (amount == 0.0f) return;
     if (pixelCount(*image) == 0) return;
-    const float offset = varValue(discolor, 1);
-    const ColorRGBA& color = varColor(discolor, 2);
-    const float scale = remapSteep(varValue(discolor, 3));
-    const float stretch = remapSteep(varValue(discolor, 4));
+    const float offset = varValue(discolor, ImageModDiscolor::kOffset);
+    const ColorRGBA& color = varColor(discolor, ImageModDiscolor::kColor);
+    const float scale = remapSteep(varValue(discolor, ImageModDiscolor::kScale));
+    const float stretch = remapSteep(varValue(discolor, ImageModDiscolor::kStretch));
     const int* in = context != nullptr ? context->insets : nullptr;
     const int cw = context != nullptr ? context->pictureWidth - in[0] - in[1] : image->width;
     if (cw <= 0) return;  // no content area to lay the pattern over
@@ -480,9 +478,9 @@ ImageModLightleak::~ImageModLightleak() = default;
 ImageMod* ImageModLightleak::newInstance() const { return new ImageModLightleak(); }
 
 void ImageModLightleak::apply(FlexImage<float>* image, const TileContext* context) {
-    const float A = varValue(*this, 0);
+    const float A = varValue(*this, kAmount);
     if (A == 0.0f) return;
-    const float t = varValue(*this, 1) + 248.75f;
+    const float t = varValue(*this, kVariation) + 248.75f;
     const double td = static_cast<double>(t);
     const ColorRGBA colour = makeColor(static_cast<float>(237.5 + 17.5 * cos(0.08105308810215503 * td)),
                                        static_cast<float>(162.5 + 37.5 * cos(0.06000441866188033 * td)),

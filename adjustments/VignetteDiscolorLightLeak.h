@@ -8,7 +8,10 @@
 // (0..2).
 class ImageModVignette : public ImageMod {
 public:
-    ImageModVignette(float amount, float sharpness, float radius);
+    // Positions of the variables, in the order the constructor adds them.
+    enum Variable : int { kAmount = 0, kSharpness = 1, kRadius = 2 };
+
+    explicit ImageModVignette(float amount = 1.0f, float sharpness = 50.0f, float radius = 1.0f);
     ~ImageModVignette() override;
     ImageMod* newInstance() const override;
     void apply(FlexImage<float>* image, const TileContext* context = nullptr) override;
@@ -18,7 +21,12 @@ public:
 // (0..2, hidden).
 class ImageModDiscolor : public ImageMod {
 public:
-    ImageModDiscolor(const ColorRGBA& color, float amount, float offset, float scale, float stretch);
+    // Positions of the variables, in the order the constructor adds them.
+    enum Variable : int { kAmount = 0, kOffset = 1, kColor = 2, kScale = 3, kStretch = 4 };
+
+    explicit ImageModDiscolor(const ColorRGBA& color = makeColor(255.0f, 127.0f, 0.0f),
+                              float amount = 1.0f, float offset = 0.0f, float scale = 1.0f,
+                              float stretch = 1.0f);
     ~ImageModDiscolor() override;
     ImageMod* newInstance() const override;
     void apply(FlexImage<float>* image, const TileContext* context = nullptr) override;
@@ -28,6 +36,9 @@ public:
 // leak's colour, strength and shape.
 class ImageModLightleak : public ImageMod {
 public:
+    // Positions of the variables, in the order the constructor adds them.
+    enum Variable : int { kAmount = 0, kVariation = 1 };
+
     ImageModLightleak();
     ~ImageModLightleak() override;
     ImageMod* newInstance() const override;

@@ -100,7 +100,7 @@ ImageMod* ImageModImageOverlay::newInstance() const { return new ImageModImageOv
 
 void ImageModImageOverlay::apply(FlexImage<float>* image, const TileContext* context) {
     LXThreadLockHolder hold(overlayImageLock);
-    const ImageModVariable& fileVariable = *variables.theArray[0];
+    const ImageModVariable& fileVariable = *variables.theArray[kFile];
     GrowString P = fileVariable.path;
     if (P.length() == 0) return;
     if (image == nullptr || image->data == nullptr) return;
@@ -122,10 +122,10 @@ void ImageModImageOverlay::apply(FlexImage<float>* image, const TileContext* con
     }
     if (W < 1 || H < 1) return;
 
-    const float s = static_cast<float>(static_cast<double>(varValue(*this, 3)) * 0.01);
+    const float s = static_cast<float>(static_cast<double>(varValue(*this, kScale)) * 0.01);
     const int bw = static_cast<int>(s * static_cast<float>(W));
     const int bh = static_cast<int>(s * static_cast<float>(H));
-    const float offset = static_cast<float>(static_cast<double>(varValue(*this, 2)) * 0.005);
+    const float offset = static_cast<float>(static_cast<double>(varValue(*this, kOffset)) * 0.005);
     const int D = static_cast<int>(offset * static_cast<float>(std::min(W, H)));
 
     if (overlayImage != nullptr) {
@@ -180,7 +180,7 @@ void ImageModImageOverlay::apply(FlexImage<float>* image, const TileContext* con
     const int ow = overlayImage->width, oh = overlayImage->height;
     const int FX = W - ow, FY = H - oh;
     int x, y;
-    switch (varChoice(*this, 1)) {
+    switch (varChoice(*this, kAnchor)) {
         case 0: x = FX - D; y = FY - D; break;
         case 1: x = D; y = FY - D; break;
         case 2: x = FX - D; y = D; break;
@@ -193,7 +193,7 @@ void ImageModImageOverlay::apply(FlexImage<float>* image, const TileContext* con
         default: return;  // no placement for another index
     }
 
-    const float opacity = varValue(*this, 4);
+    const float opacity = varValue(*this, kOpacity);
     const int ic = image->channels, oc = overlayImage->channels;
     const int n = std::min(ic, oc);
     for (int i = 0; i < rows; i++) {

@@ -14,6 +14,9 @@ extern LXThreadLock& overlayImageLock;
 // (0..100, half-percents of the shorter side), "Scale" (0..100, percent), "Opacity" (0..1).
 class ImageModImageOverlay : public ImageMod {
 public:
+    // Positions of the variables, in the order the constructor adds them.
+    enum Variable : int { kFile = 0, kAnchor = 1, kOffset = 2, kScale = 3, kOpacity = 4 };
+
     FlexImage<unsigned char>* overlayImage = nullptr;  // the loaded, scaled overlay (owned)
     GrowString overlayPath;                            // the path it was loaded from
     // The path that could not be read, and the picture size it was tried for.

@@ -39,10 +39,10 @@ ImageModStyle::~ImageModStyle() = default;
 
 int ImageModStyle::getModKind() const { return kModLook; }
 
-float ImageModStyle::lookAmount() const { return variables.theArray[0]->value; }
+float ImageModStyle::lookAmount() const { return variables.theArray[kAmount]->value; }
 
 float ImageModStyle::lookVariation() const {
-    return safeVariation(variables.theArray[1]->value);
+    return safeVariation(variables.theArray[kVariation]->value);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -134,7 +134,7 @@ void splitToneStep(FlexImage<float>* tile, const ColorRGBA& dark, const ColorRGB
 
 void brightnessStep(FlexImage<float>* tile, float amount) {
     ImageModBrightness step(amount);
-    applyBrightness(tile, varValue(step, 0));
+    applyBrightness(tile, varValue(step, ImageModBrightness::kAmount));
 }
 
 void colorFilterStep(FlexImage<float>* tile, const ColorRGBA& color, float amount) {

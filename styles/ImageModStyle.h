@@ -4,9 +4,9 @@
 // its kernel on the tile and destroyed before the apply returns, so one look object can serve
 // many tiles at once and nothing survives from one call to the next.
 //
-// Every look has exactly two variables, read by position: 0 "Amount" (0..1, clamped, shown
-// 0..100) and 1 "Variation" (label "Remix", never clamped). `version` chooses the generation of
-// the formulas so that older style documents keep rendering as they were made.
+// Every look has exactly two variables, read by position: kAmount (0) "Amount" (0..1, clamped,
+// shown 0..100) and kVariation (1) "Variation" (label "Remix", never clamped). `version` chooses
+// the generation of the formulas so that older style documents keep rendering as they were made.
 //
 // Arithmetic conventions of the recipes (the helpers below follow them):
 // - a cosine term b + a*cos(f*x + p) is evaluated in double with x widened and rounded to float
@@ -27,6 +27,9 @@
 
 class ImageModStyle : public ImageMod {
 public:
+    // Positions of the variables, in the order the constructor adds them.
+    enum Variable : int { kAmount = 0, kVariation = 1 };
+
     ~ImageModStyle() override;
     // 2: camera look (shared by every look).
     int getModKind() const override;

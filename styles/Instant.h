@@ -7,7 +7,7 @@
 // "Instant". Version 2 (the catalogue's) blurs last; every other version stops before the blur.
 class ImageModInstant : public ImageModStyle {
 public:
-    explicit ImageModInstant(int version);
+    explicit ImageModInstant(int version = 2);
     ~ImageModInstant() override;
     // Version 2: the radius of the final blur (amount 25 A) on a picture of that size; else 0.
     int getTileMargin(int width, int height, float pixelScale) const override;

@@ -10,7 +10,7 @@
 // "Italiano". Version 2 opens with a blur; every other version runs the chain without it.
 class ImageModItaliano : public ImageModStyle {
 public:
-    explicit ImageModItaliano(int version);
+    explicit ImageModItaliano(int version = 2);
     ~ImageModItaliano() override;
     // Version 2: the blur's radius as if Amount were 1; else 0.
     int getTileMargin(int width, int height, float pixelScale) const override;
@@ -21,7 +21,7 @@ public:
 // "Dariz". Version 2 opens with a radial blur; every other version runs steps 2 to 8 only.
 class ImageModDariz : public ImageModStyle {
 public:
-    explicit ImageModDariz(int version);
+    explicit ImageModDariz(int version = 2);
     ~ImageModDariz() override;
     // Version 2: the radial blur's largest radius as if Amount were 1; else 0.
     int getTileMargin(int width, int height, float pixelScale) const override;

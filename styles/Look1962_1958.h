@@ -10,7 +10,7 @@
 // "1962". Version 4, versions 2 and 3, and every other version run three different chains.
 class ImageMod1962 : public ImageModStyle {
 public:
-    explicit ImageMod1962(int version);
+    explicit ImageMod1962(int version = 4);
     ~ImageMod1962() override;
     // Version 4: the radius of its blur, whose amount includes the Amount; else 0.
     int getTileMargin(int width, int height, float pixelScale) const override;
@@ -21,7 +21,7 @@ public:
 // "1958". One chain for every version; version 2 ends with a blur.
 class ImageMod1958 : public ImageModStyle {
 public:
-    explicit ImageMod1958(int version);
+    explicit ImageMod1958(int version = 2);
     ~ImageMod1958() override;
     // Version 2: the blur's radius as if Amount were 1; else 0.
     int getTileMargin(int width, int height, float pixelScale) const override;

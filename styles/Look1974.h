@@ -8,7 +8,7 @@
 // "1974". Version 3, version 2 and every other version each run a chain of their own.
 class ImageMod1974 : public ImageModStyle {
 public:
-    explicit ImageMod1974(int version);
+    explicit ImageMod1974(int version = 3);
     ~ImageMod1974() override;
     // Version 3: the blur's radius as if Amount were 1; else 0.
     int getTileMargin(int width, int height, float pixelScale) const override;

@@ -8,7 +8,7 @@
 // older chain with a vignette and gamma instead.
 class ImageMod1983 : public ImageModStyle {
 public:
-    explicit ImageMod1983(int version);
+    explicit ImageMod1983(int version = 3);
     ~ImageMod1983() override;
     // Version 3: the blur's radius as if Amount were 1; else 0.
     int getTileMargin(int width, int height, float pixelScale) const override;

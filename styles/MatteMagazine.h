@@ -10,7 +10,7 @@
 // generation follows the look's version (3: 4, 2: 3, otherwise 1).
 class ImageModMatte : public ImageModStyle {
 public:
-    explicit ImageModMatte(int version);
+    explicit ImageModMatte(int version = 4);
     ~ImageModMatte() override;
     ImageMod* newInstance() const override;
     void apply(FlexImage<float>* image, const TileContext* context = nullptr) override;
@@ -20,7 +20,7 @@ public:
 // other version runs the older four-step chain.
 class ImageModMagazine : public ImageModStyle {
 public:
-    explicit ImageModMagazine(int version);
+    explicit ImageModMagazine(int version = 3);
     ~ImageModMagazine() override;
     ImageMod* newInstance() const override;
     void apply(FlexImage<float>* image, const TileContext* context = nullptr) override;

@@ -19,7 +19,7 @@ ImageModColorcross::ImageModColorcross(float amount, float variation)
 ImageModColorcross::~ImageModColorcross() = default;
 
 ImageMod* ImageModColorcross::newInstance() const {
-    ImageModColorcross* look = new ImageModColorcross(1.0f, 0.0f);
+    ImageModColorcross* look = new ImageModColorcross();
     look->version = version;
     return look;
 }
@@ -132,10 +132,10 @@ bool fullTables(const Curve curves[3]) {
 }  // namespace
 
 void applyColorcross(const ModVariables& variables, FlexImage<float>* image) {
-    const float a = varValue(variables, 0);
+    const float a = varValue(variables, ImageModColorcross::kAmount);
     if (lookDoesNothing(a)) return;
     Curve curves[3];
-    colorcrossCurves(varValue(variables, 1), curves);
+    colorcrossCurves(varValue(variables, ImageModColorcross::kVariation), curves);
 
     const int n = std::min(image->channels, 3);
     const int channels = image->channels;
@@ -165,7 +165,7 @@ ImageModMono::ImageModMono(float amount, float variation)
 ImageModMono::~ImageModMono() = default;
 
 ImageMod* ImageModMono::newInstance() const {
-    ImageModMono* look = new ImageModMono(1.0f, 0.0f);
+    ImageModMono* look = new ImageModMono();
     look->version = version;
     return look;
 }

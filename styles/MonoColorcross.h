@@ -9,7 +9,7 @@
 // "Colorcross". Version 2 from the constructor; the routine ignores the version.
 class ImageModColorcross : public ImageModStyle {
 public:
-    ImageModColorcross(float amount, float variation);
+    explicit ImageModColorcross(float amount = 1.0f, float variation = 0.0f);
     ~ImageModColorcross() override;
     ImageMod* newInstance() const override;
     void apply(FlexImage<float>* image, const TileContext* context = nullptr) override;
@@ -19,7 +19,7 @@ public:
 // version: cross colour, desaturation and luminance contrast.
 class ImageModMono : public ImageModStyle {
 public:
-    ImageModMono(float amount, float variation);
+    explicit ImageModMono(float amount = 1.0f, float variation = 0.0f);
     ~ImageModMono() override;
     ImageMod* newInstance() const override;
     void apply(FlexImage<float>* image, const TileContext* context = nullptr) override;

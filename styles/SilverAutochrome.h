@@ -9,7 +9,7 @@
 // cross colour.
 class ImageModSilver : public ImageModStyle {
 public:
-    explicit ImageModSilver(int version);
+    explicit ImageModSilver(int version = 2);
     ~ImageModSilver() override;
     ImageMod* newInstance() const override;
     void apply(FlexImage<float>* image, const TileContext* context = nullptr) override;
@@ -19,7 +19,7 @@ public:
 // generation.
 class ImageModAutochrome : public ImageModStyle {
 public:
-    explicit ImageModAutochrome(int version);
+    explicit ImageModAutochrome(int version = 3);
     ~ImageModAutochrome() override;
     // Version 3: the blur's margin at full strength; other versions 0.
     int getTileMargin(int width, int height, float pixelScale) const override;

@@ -9,7 +9,7 @@
 // Version 3 blurs first and moves its grain with the Variation; other versions have no blur.
 class ImageModSkater : public ImageModStyle {
 public:
-    explicit ImageModSkater(int version);
+    explicit ImageModSkater(int version = 3);
     ~ImageModSkater() override;
     // Version 3: the margin of its blur at the look's own Amount; other versions 0.
     int getTileMargin(int width, int height, float pixelScale) const override;
@@ -20,7 +20,7 @@ public:
 // Version 2: gamma, saturation, channel curves; other versions add a vignette before the curves.
 class ImageModPoolside : public ImageModStyle {
 public:
-    explicit ImageModPoolside(int version);
+    explicit ImageModPoolside(int version = 2);
     ~ImageModPoolside() override;
     ImageMod* newInstance() const override;
     void apply(FlexImage<float>* image, const TileContext* context = nullptr) override;

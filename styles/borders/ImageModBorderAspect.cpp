@@ -72,7 +72,8 @@ ImageMod* ImageModBorderFillout::newInstance() const {
 }
 
 float ImageModBorderFillout::aspectRatio() const {
-    float ratio = variables.numThings > 0 ? variables.theArray[0]->value : 1.0f;
+    float ratio =
+        variables.numThings > kAspectRatio ? variables.theArray[kAspectRatio]->value : 1.0f;
     if (std::isnan(ratio)) return 1.0f;
     return std::clamp(ratio, 0.001f, 10.0f);
 }
@@ -139,8 +140,8 @@ void ImageModBorderFillout::renderGeometry(const FlexImage<unsigned char>& photo
 }
 
 void ImageModBorderFillout::apply(FlexImage<float>* image, const TileContext* context) {
-    if (image == nullptr || image->data == nullptr || variables.numThings < 2) return;
-    const ColorRGBA color = variables.theArray[1]->color;
+    if (image == nullptr || image->data == nullptr || variables.numThings <= kColor) return;
+    const ColorRGBA color = variables.theArray[kColor]->color;
     int W, H, x0, y0;
     const int* insets;
     if (context != nullptr) {

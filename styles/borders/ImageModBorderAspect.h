@@ -30,6 +30,9 @@ public:
 
 class ImageModBorderFillout : public ImageModBorder {
 public:
+    // Positions of the variables, in the order the constructor adds them.
+    enum Variable : int { kAspectRatio = 0, kColor = 1 };
+
     // Largest side of a fill-out canvas, as a multiple of the photo's longer side and in pixels.
     static constexpr float kMaxSideFactor = 10.0f;
     static constexpr float kMaxSide = 32768.0f;

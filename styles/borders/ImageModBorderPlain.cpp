@@ -32,7 +32,8 @@ ImageMod* ImageModBorderPlain::newInstance() const {
 }
 
 float ImageModBorderPlain::thicknessFraction() const {
-    float thickness = variables.numThings > 0 ? variables.theArray[0]->value : 0.0f;
+    float thickness =
+        variables.numThings > kThickness ? variables.theArray[kThickness]->value : 0.0f;
     if (std::isnan(thickness)) thickness = 0.0f;
     thickness = std::clamp(thickness, 0.0f, 100.0f);
     return static_cast<float>(static_cast<double>(thickness) * 0.01);
@@ -92,12 +93,12 @@ void ImageModBorderPlain::renderGeometry(const FlexImage<unsigned char>& photo,
 }
 
 void ImageModBorderPlain::apply(FlexImage<float>* image, const TileContext* context) {
-    if (image == nullptr || image->data == nullptr || variables.numThings < 3) return;
+    if (image == nullptr || image->data == nullptr || variables.numThings <= kColor) return;
     const float k = thicknessFraction();
-    float rounding = variables.theArray[1]->value;
+    float rounding = variables.theArray[kRounding]->value;
     if (std::isnan(rounding)) rounding = 0.0f;
     rounding = std::clamp(rounding, 0.0f, 100.0f);
-    const ColorRGBA color = variables.theArray[2]->color;
+    const ColorRGBA color = variables.theArray[kColor]->color;
 
     int W = image->width, H = image->height, x0 = 0, y0 = 0;
     if (context != nullptr) {

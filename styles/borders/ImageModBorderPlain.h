@@ -7,6 +7,9 @@
 
 class ImageModBorderPlain : public ImageModBorder {
 public:
+    // Positions of the variables, in the order the constructor adds them.
+    enum Variable : int { kThickness = 0, kRounding = 1, kColor = 2 };
+
     bool rounded = false;  // type name "Custom Rounded" (else "Custom Straight"), Rounding shown
 
     // Variables "Thickness", "Rounding" (20 for a rounded border, else the argument; shown only

@@ -114,6 +114,70 @@ inline const std::vector<Case>& cases() {
     return list;
 }
 
+// One row per adjustment class, in catalogue order: the type and display names, the version
+// newInstance() gives from the prototype, the position in the adjustment list (counted from 1),
+// the variables' names in order (joined by ", ") and whether the class is one of the tone and
+// colour adjustments of cases() (the others are the neighbourhood, position and output ones).
+struct ClassRow {
+    const char* type;
+    const char* display;
+    int version;
+    int position;
+    const char* variables;
+    bool toneAndColour;
+};
+
+inline const std::vector<ClassRow>& classTable() {
+    static const std::vector<ClassRow> rows = {
+        {"Crop/Straighten", "Crop/Straighten", 1, 1,
+         "Straighten, cp0, cp1, cp2, cp3, Aspect, Apply, Cancel", false},
+        {"Exposure", "Exposure", 1, 2, "Amount, Method", true},
+        {"Contrast", "Contrast", 1, 3, "Amount, Center", true},
+        {"Saturation", "Saturation", 2, 4, "Amount", true},
+        {"Tone Curve", "Tone Curve", 1, 5, "Amount, Curve, Method", true},
+        {"Luminance Contrast", "Luminance Contrast", 1, 6, "Amount, Center", true},
+        {"Shadows", "Shadows", 2, 7, "Amount", true},
+        {"Highlights", "Highlights", 2, 8, "Amount", true},
+        {"Dynamics", "Dynamics", 1, 9, "Amount, Radius, Method", false},
+        {"Brightness", "Brightness", 1, 10, "Amount", true},
+        {"Colorize Temperature", "Temperature", 2, 11, "Amount, Color Method", true},
+        {"Colorize Basic", "Coloring", 1, 12, "Color, Amount, Color Method", true},
+        {"Colorize Curve", "Coloring Curve", 2, 13,
+         "Luminance Region, Color, Amount, Color Method", true},
+        {"RGB Curves", "R,G,B Curves", 1, 14, "Red, Green, Blue, RGB, Amount", true},
+        {"Saturation Curve", "Hue Saturation", 2, 15, "Amount, Hue Region", true},
+        {"Hue Shift", "Hue Shift", 1, 16, "Amount, Hue Region", true},
+        {"Hue Brightness", "Hue Brightness", 1, 17, "Amount, Hue Region", true},
+        {"Split Tone", "Split Tone", 1, 18, "Amount, Dark Color, Light Color", true},
+        {"Color Balance", "Color Balance", 1, 19, "Amount, Red, Green, Blue", true},
+        {"Vignette", "Vignette", 1, 20, "Amount, Sharpness, Radius", false},
+        {"Lightleak", "Lightleak", 1, 21, "Amount, Variation", false},
+        {"Noise", "Grain", 4, 22, "Amount, Scale, Offset", false},
+        {"Sharpen", "Sharpen", 1, 23, "Amount", false},
+        {"Blur", "Blur", 1, 24, "Amount, Mix, Blur Method", false},
+        {"Radial Blur", "Circular Blur", 1, 25, "Amount, Falloff, Radius, Blur Method", false},
+        {"Watermark", "Watermark", 1, 26, "File, Anchor, Offset, Scale, Opacity", false},
+        {"Output Size", "Constrain Size", 1, 27, "Width, Height, Maximum Side, Quality", false},
+        {"Selective Saturation", "Selective Saturation", 1, 28,
+         "Color, Tolerance, Saturation", true},
+        {"Color Correction", "Color Correction", 1, 29,
+         "Amount, Shadows, Midtones, Highlights", true},
+        {"White Balance", "White Balance", 1, 30, "Amount, Color", true},
+        {"Gamma", "Exposure", 2, 31, "Amount", true},
+        {"Multi Tool", "Multi Tool", 2, 32, "Exposure, Contrast, Saturation", true},
+        {"RGB Curve", "RGB Curve", 1, 33, "Amount, Curve", true},
+        {"Curves", "Luminance Curve", 1, 34, "Amount, Curve", true},
+        {"Tint", "Tint", 1, 35, "Amount, Color", true},
+        {"Colorize", "Colorize", 1, 36, "Amount, Color", true},
+        {"Color Filter", "Color Filter", 1, 37, "Amount, Color", true},
+        {"Dye", "Dye", 2, 38, "Amount, Color", true},
+        {"RGB Swap", "RGB Swap", 1, 39, "Red, Green, Blue", true},
+        {"Discolor", "Discolor", 1, 40, "Amount, Offset, Color, Scale, Stretch", false},
+        {"Contrast Saturation", "Contrast", 1, 41, "Amount, Center", true},
+    };
+    return rows;
+}
+
 // The catalogue prototype of a type name (the first one), or null.
 inline const ImageMod* prototype(const char* typeName) {
     const GrowArray<ImageMod*>& all = allModPrototypes();

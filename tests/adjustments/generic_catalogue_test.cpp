@@ -1,7 +1,7 @@
-// Properties every tone and colour adjustment of the catalogue must have: the class table,
-// neutral strength leaves a tile bit-identical, hostile parameter values give finite samples,
-// tiled and threaded renders agree with the whole-picture apply, copies compare equal, and a
-// style document restores the mod.
+// Properties every tone and colour adjustment of the catalogue must have: the class table (of
+// every adjustment class), neutral strength leaves a tile bit-identical, hostile parameter values
+// give finite samples, tiled and threaded renders agree with the whole-picture apply, copies
+// compare equal, and a style document restores the mod.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -130,32 +130,12 @@ TEST(AdjustmentCatalogue, HoldsTheToneAndColourAdjustmentsInOrder) {
     }
 }
 
+// Every adjustment class of the one class table, as newInstance() makes it from the catalogue
+// prototype; the table's tone and colour rows are exactly the cases above. The catalogue order
+// of the rows is checked by NeighbourhoodCatalogue.ClassTableAndCatalogueOrder.
 TEST(AdjustmentCatalogue, ClassTable) {
-    struct Row {
-        const char* type;
-        const char* display;
-        int version;  // of newInstance from the catalogue prototype
-    };
-    const Row rows[] = {
-        {"Exposure", "Exposure", 1},          {"Contrast", "Contrast", 1},
-        {"Saturation", "Saturation", 2},      {"Tone Curve", "Tone Curve", 1},
-        {"Luminance Contrast", "Luminance Contrast", 1},
-        {"Shadows", "Shadows", 2},            {"Highlights", "Highlights", 2},
-        {"Brightness", "Brightness", 1},      {"Colorize Temperature", "Temperature", 2},
-        {"Colorize Basic", "Coloring", 1},    {"Colorize Curve", "Coloring Curve", 2},
-        {"RGB Curves", "R,G,B Curves", 1},    {"Saturation Curve", "Hue Saturation", 2},
-        {"Hue Shift", "Hue Shift", 1},        {"Hue Brightness", "Hue Brightness", 1},
-        {"Split Tone", "Split Tone", 1},      {"Color Balance", "Color Balance", 1},
-        {"Selective Saturation", "Selective Saturation", 1},
-        {"Color Correction", "Color Correction", 1},
-        {"White Balance", "White Balance", 1}, {"Gamma", "Exposure", 2},
-        {"Multi Tool", "Multi Tool", 2},      {"RGB Curve", "RGB Curve", 1},
-        {"Curves", "Luminance Curve", 1},     {"Tint", "Tint", 1},
-        {"Colorize", "Colorize", 1},          {"Color Filter", "Color Filter", 1},
-        {"Dye", "Dye", 2},                    {"RGB Swap", "RGB Swap", 1},
-        {"Contrast Saturation", "Contrast", 1},
-    };
-    for (const Row& row : rows) {
+    size_t toneAndColourRows = 0;
+    for (const ClassRow& row : classTable()) {
         SCOPED_TRACE(row.type);
         const ImageMod* proto = prototype(row.type);
         ASSERT_NE(proto, nullptr);
@@ -163,7 +143,12 @@ TEST(AdjustmentCatalogue, ClassTable) {
         EXPECT_STREQ(mod->typeName.c_str(), row.type);
         EXPECT_STREQ(mod->displayName.c_str(), row.display);
         EXPECT_EQ(mod->version, row.version);
+        EXPECT_EQ(mod->getModKind(), kModAdjustment);
         EXPECT_GT(mod->description.length(), 10);
+        std::string names;
+        for (int i = 0; i < mod->variables.numThings; i++)
+            names += (i ? ", " : "") + std::string(mod->variables.theArray[i]->name.c_str());
+        EXPECT_EQ(names, row.variables);
         // The stored snapshot equals the current list after construction.
         ASSERT_EQ(mod->storedVariables.numThings, mod->variables.numThings);
         ASSERT_EQ(mod->previewVariables.numThings, mod->variables.numThings);
@@ -176,8 +161,15 @@ TEST(AdjustmentCatalogue, ClassTable) {
             EXPECT_EQ(cur.subtype, st.subtype);
             EXPECT_EQ(cur.visible, st.visible);
         }
+        if (row.toneAndColour) {
+            toneAndColourRows++;
+            bool hasCase = false;
+            for (const Case& c : cases())
+                if (std::string(c.typeName) == row.type) hasCase = true;
+            EXPECT_TRUE(hasCase) << "a tone and colour class without a case";
+        }
     }
-    EXPECT_EQ(cases().size(), sizeof(rows) / sizeof(rows[0]));
+    EXPECT_EQ(cases().size(), toneAndColourRows);
 }
 
 TEST(AdjustmentCatalogue, NeutralStrengthLeavesTheTileBitIdentical) {

@@ -1,8 +1,8 @@
 // Properties every neighbourhood, position and output adjustment of the catalogue must have: the
-// class table, neutral strength leaves a tile bit-identical, hostile values give finite samples,
-// renders with tiles of 64, 100 and 256 give the bytes of one whole-picture tile (odd sizes,
-// insets and 12-megapixel pictures included), 1 and 8 threads agree, copies compare equal and a
-// style document restores the mod.
+// class table's catalogue order, neutral strength leaves a tile bit-identical, hostile values give
+// finite samples, renders with tiles of 64, 100 and 256 give the bytes of one whole-picture tile
+// (odd sizes, insets and 12-megapixel pictures included), 1 and 8 threads agree, copies compare
+// equal and a style document restores the mod.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -17,6 +17,8 @@
 #include "base/TilePool.h"
 
 using adjcases::allFinite;
+using adjcases::ClassRow;
+using adjcases::classTable;
 using adjcases::fillTestTile;
 using adjcases::neutralLeavesTilesUnchanged;
 using adjcases::prototype;
@@ -87,27 +89,10 @@ std::vector<float> hostileFloats(const ImageModVariable& v) {
 
 }  // namespace
 
+// The one class table in catalogue order: every row's class stands at its position in the
+// adjustment list, and every neighbourhood case is a row outside the tone and colour ones. What
+// newInstance() makes of each class is checked by AdjustmentCatalogue.ClassTable.
 TEST(NeighbourhoodCatalogue, ClassTableAndCatalogueOrder) {
-    struct Row {
-        const char* type;
-        const char* display;
-        int version;
-        int position;  // in the adjustment list, counted from 1
-        const char* variables;
-    };
-    const Row rows[] = {
-        {"Crop/Straighten", "Crop/Straighten", 1, 1, "Straighten cp0 cp1 cp2 cp3 Aspect Apply Cancel"},
-        {"Dynamics", "Dynamics", 1, 9, "Amount Radius Method"},
-        {"Vignette", "Vignette", 1, 20, "Amount Sharpness Radius"},
-        {"Lightleak", "Lightleak", 1, 21, "Amount Variation"},
-        {"Noise", "Grain", 4, 22, "Amount Scale Offset"},
-        {"Sharpen", "Sharpen", 1, 23, "Amount"},
-        {"Blur", "Blur", 1, 24, "Amount Mix Blur Method"},
-        {"Radial Blur", "Circular Blur", 1, 25, "Amount Falloff Radius Blur Method"},
-        {"Watermark", "Watermark", 1, 26, "File Anchor Offset Scale Opacity"},
-        {"Output Size", "Constrain Size", 1, 27, "Width Height Maximum Side Quality"},
-        {"Discolor", "Discolor", 1, 40, "Amount Offset Color Scale Stretch"},
-    };
     const GrowArray<ImageMod*>& all = allModPrototypes();
     int firstAdjustment = -1;
     for (int i = 0; i < all.numThings; i++)
@@ -116,29 +101,20 @@ TEST(NeighbourhoodCatalogue, ClassTableAndCatalogueOrder) {
             break;
         }
     ASSERT_GE(firstAdjustment, 0);
-    for (const Row& row : rows) {
+    for (const ClassRow& row : classTable()) {
         SCOPED_TRACE(row.type);
         ASSERT_LT(firstAdjustment + row.position - 1, all.numThings);
         const ImageMod* proto = all.theArray[firstAdjustment + row.position - 1];
         EXPECT_STREQ(proto->typeName.c_str(), row.type);
-        std::unique_ptr<ImageMod> mod(proto->newInstance());
-        EXPECT_STREQ(mod->displayName.c_str(), row.display);
-        EXPECT_EQ(mod->version, row.version);
-        EXPECT_EQ(mod->getModKind(), kModAdjustment);
-        EXPECT_GT(mod->description.length(), 10);
-        std::string names;
-        for (int i = 0; i < mod->variables.numThings; i++)
-            names += (i ? " " : "") + std::string(mod->variables.theArray[i]->name.c_str());
-        EXPECT_EQ(names, row.variables);
-        ASSERT_EQ(mod->storedVariables.numThings, mod->variables.numThings);
-        for (int i = 0; i < mod->variables.numThings; i++) {
-            const ImageModVariable& cur = *mod->variables.theArray[i];
-            const ImageModVariable& st = *mod->storedVariables.theArray[i];
-            EXPECT_TRUE(cur.equals(st)) << cur.name.c_str();
-            EXPECT_EQ(cur.showScaled, st.showScaled);
-            EXPECT_EQ(cur.subtype, st.subtype);
-            EXPECT_EQ(cur.visible, st.visible);
-        }
+        EXPECT_EQ(proto->getModKind(), kModAdjustment);
+    }
+    for (const Case& c : cases()) {
+        SCOPED_TRACE(c.typeName);
+        const ClassRow* found = nullptr;
+        for (const ClassRow& row : classTable())
+            if (std::string(row.type) == c.typeName) found = &row;
+        ASSERT_NE(found, nullptr);
+        EXPECT_FALSE(found->toneAndColour);
     }
 }
 
