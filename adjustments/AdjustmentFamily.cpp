@@ -10,7 +10,6 @@
 #include <unordered_map>
 
 #include "adjustments/BlurSharpen.h"
-#include "adjustments/ContrastSaturation.h"
 #include "engine/PowerLanes.h"
 
 // ---------------------------------------------------------------------------------------------
@@ -361,6 +360,14 @@ VV_AVX2 int saturationWide(int version, float* pixels, int count, float f) {
 }
 
 }  // namespace
+
+float rootMeanSquareGrey(const float* pixel) {
+    float r = pixel[0], g = pixel[1], b = pixel[2];
+    float rr = r * r, gg = g * g, bb = b * b;
+    return static_cast<float>(std::sqrt(0.587 * static_cast<double>(gg) +
+                                        0.299 * static_cast<double>(rr) +
+                                        0.114 * static_cast<double>(bb)));
+}
 
 void raiseInDomainBases(float* bases, float exponent, int n) {
     for (int i = 0; i < n; i++) bases[i] = inDomainPowerBase(bases[i]);
