@@ -1,10 +1,11 @@
 #include "adjustments/BlurSharpen.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <vector>
+
+#include "engine/VectorLanes.h"
 
 namespace {
 
@@ -25,9 +26,8 @@ typedef float Lanes8Unaligned __attribute__((vector_size(32), aligned(4)));
 
 // The same sums in eight-lane registers where the processor has them: separate multiplies and
 // adds in the same order, so the results are the same bits as the four-lane and plain loops.
-__attribute__((target("avx2"))) int weightedRowSumWide(const float* const* rows,
-                                                       const float* weights, int n, float* out,
-                                                       int length) {
+VV_AVX2 int weightedRowSumWide(const float* const* rows, const float* weights, int n, float* out,
+                               int length) {
     int i = 0;
     for (; i + 64 <= length; i += 64) {
         Lanes8 a0 = {}, a1 = {}, a2 = {}, a3 = {}, a4 = {}, a5 = {}, a6 = {}, a7 = {};
@@ -64,12 +64,6 @@ __attribute__((target("avx2"))) int weightedRowSumWide(const float* const* rows,
     }
     return i;
 }
-
-const bool kWideLanesAvailable = [] {
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("avx2") != 0;
-}();
-std::atomic<bool> wideLanes{kWideLanesAvailable};
 
 // Scratch buffers reused by the calls of one thread (the contents never outlive a call).
 std::vector<float>& scratch(int which) {
@@ -234,7 +228,7 @@ void discBlur(FlexImage<float>* image, float f, int R, float m) {
 void weightedRowSum(const float* const* rows, const float* weights, int n, float* out,
                     int length) {
     int i = 0;
-    if (wideLanes.load(std::memory_order_relaxed)) i = weightedRowSumWide(rows, weights, n, out, length);
+    if (wideVectorLanes()) i = weightedRowSumWide(rows, weights, n, out, length);
     // Blocks of 32 outputs in eight four-lane accumulators, then blocks of 4, then single ones;
     // every output adds its terms k = 0..n-1 in order starting from 0.
     for (; i + 32 <= length; i += 32) {
@@ -276,10 +270,6 @@ void weightedRowSum(const float* const* rows, const float* weights, int n, float
         out[i] = a;
     }
 }
-
-bool wideVectorLanes() { return wideLanes.load(std::memory_order_relaxed); }
-
-void setWideVectorLanes(bool wide) { wideLanes.store(wide && kWideLanesAvailable); }
 
 int blurRadius(float amount, int method, int pictureWidth, int pictureHeight, float* fOut) {
     const float a = amount / 100.0f;

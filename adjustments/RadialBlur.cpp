@@ -7,6 +7,7 @@
 
 #include "adjustments/BlurSharpen.h"
 #include "adjustments/VignetteDiscolorLightLeak.h"
+#include "engine/VectorLanes.h"
 
 namespace {
 
