@@ -1,11 +1,14 @@
 // The vector lanes of the kernels: the one switch that says whether the eight-lane paths run,
-// the one attribute that compiles a function for them, and the helpers that move interleaved
-// pixels into one register per channel and back and widen lanes to double.
+// the one attribute that compiles a function for them, the generic four- and eight-lane vectors,
+// and the helpers that move interleaved pixels into one register per channel and back and widen
+// lanes to double.
 //
 // Every eight-lane path gives, lane by lane, the bits of its plain loop; the switch only chooses
 // which of the two runs. Each kernel with an eight-lane form asks wideVectorLanes() once per
 // call and takes its plain loop when it says no.
 #pragma once
+
+#include <cstring>
 
 // Whether the processor has the eight-lane registers and the eight-lane paths are on. On by
 // default wherever the processor has them.
@@ -13,6 +16,36 @@ bool wideVectorLanes();
 // Test and benchmark hook: false sends every eight-lane path to its plain loop; true turns them
 // back on where the processor has them. Switch only while no render runs.
 void setWideVectorLanes(bool wide);
+
+// ---------------------------------------------------------------------------------------------
+// The compiler's generic vectors, for kernels written once for four and eight float lanes: a
+// kernel template instantiated in a VV_AVX2 function is compiled for the eight-lane registers.
+
+typedef float FloatLanes4 __attribute__((vector_size(16)));
+typedef float FloatLanes8 __attribute__((vector_size(32)));
+
+// Broadcast, unaligned load and store of the N float lanes of V. Always inlined into their vector
+// callers, so no call passes a vector by value.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wpsabi"
+template <class V, int N = static_cast<int>(sizeof(V) / sizeof(float))>
+struct FloatLanes {
+    [[gnu::always_inline]] static V splat(float x) {
+        V v;
+        for (int j = 0; j < N; j++) v[j] = x;
+        return v;
+    }
+    [[gnu::always_inline]] static V load(const float* p) {
+        V v;
+        std::memcpy(&v, p, sizeof(V));
+        return v;
+    }
+    [[gnu::always_inline]] static void store(float* p, const V& v) { std::memcpy(p, &v, sizeof(V)); }
+};
+#pragma GCC diagnostic pop
+
+// ---------------------------------------------------------------------------------------------
+// The eight-lane registers' own operations.
 
 #if defined(__x86_64__) || defined(__i386__)
 #define VV_WIDE_LANES 1
