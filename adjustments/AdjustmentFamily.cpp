@@ -1,7 +1,5 @@
 #include "adjustments/AdjustmentFamily.h"
 
-#include <immintrin.h>
-
 #include <cmath>
 #include <cstddef>
 #include <cstring>
@@ -9,151 +7,15 @@
 #include <string>
 #include <unordered_map>
 
-#include "adjustments/BlurSharpen.h"
-#include "adjustments/ContrastSaturation.h"
+#include "adjustments/AdjustmentLanes.h"
 #include "engine/PowerLanes.h"
 
 // ---------------------------------------------------------------------------------------------
-// Eight-lane forms of the run kernels. Each lane does the operations of the plain routine in the
-// same order (separate multiplies and adds, no fused forms; products and sums formed in double
-// stay in double), compares are the ordered ones the plain code's conditions amount to, so a
-// sample that is not a number takes the same branch, and table reads are gathers. Every lane
-// therefore gives the plain routine's bits.
+// Eight-lane forms of the run kernels (helpers in AdjustmentLanes.h). Each lane does the
+// operations of the plain routine in the same order, so every lane gives the plain routine's
+// bits. Pixels of one, three or four channels have lane forms; others take the plain loops.
 
 namespace {
-
-#define VV_AVX2 __attribute__((target("avx2")))
-
-// Eight pixels' samples, channel by channel. Pixels of one, three or four channels have lane
-// forms; others take the plain loops.
-struct PixelLanes {
-    __m256 c[4];
-};
-
-// Lanes {0, 3, 6}, {1, 4, 7} and {2, 5} of eight, as blend masks.
-constexpr int kLanes036 = 0x49, kLanes147 = 0x92, kLanes25 = 0x24;
-
-// Reads eight pixels starting at `first`. Three channels: the 24 samples in three loads, split
-// by blends and permutes; one channel: one load; four: gathers.
-template <int C>
-VV_AVX2 inline PixelLanes loadPixels(const float* first) {
-    PixelLanes p;
-    if constexpr (C == 1) {
-        p.c[0] = _mm256_loadu_ps(first);
-    } else if constexpr (C == 3) {
-        const __m256 m0 = _mm256_loadu_ps(first), m1 = _mm256_loadu_ps(first + 8),
-                     m2 = _mm256_loadu_ps(first + 16);
-        const __m256 r = _mm256_blend_ps(_mm256_blend_ps(m0, m1, kLanes147), m2, kLanes25);
-        const __m256 g = _mm256_blend_ps(_mm256_blend_ps(m0, m1, kLanes25), m2, kLanes036);
-        const __m256 b = _mm256_blend_ps(_mm256_blend_ps(m0, m1, kLanes036), m2, kLanes147);
-        p.c[0] = _mm256_permutevar8x32_ps(r, _mm256_setr_epi32(0, 3, 6, 1, 4, 7, 2, 5));
-        p.c[1] = _mm256_permutevar8x32_ps(g, _mm256_setr_epi32(1, 4, 7, 2, 5, 0, 3, 6));
-        p.c[2] = _mm256_permutevar8x32_ps(b, _mm256_setr_epi32(2, 5, 0, 3, 6, 1, 4, 7));
-    } else {
-        const __m256i stride = _mm256_setr_epi32(0, C, 2 * C, 3 * C, 4 * C, 5 * C, 6 * C, 7 * C);
-        for (int c = 0; c < C; c++) p.c[c] = _mm256_i32gather_ps(first + c, stride, 4);
-    }
-    return p;
-}
-
-// Writes eight pixels back (the inverse of loadPixels).
-template <int C>
-VV_AVX2 inline void storePixels(float* first, const PixelLanes& p) {
-    if constexpr (C == 1) {
-        _mm256_storeu_ps(first, p.c[0]);
-    } else if constexpr (C == 3) {
-        const __m256 r = _mm256_permutevar8x32_ps(p.c[0], _mm256_setr_epi32(0, 3, 6, 1, 4, 7, 2, 5));
-        const __m256 g = _mm256_permutevar8x32_ps(p.c[1], _mm256_setr_epi32(5, 0, 3, 6, 1, 4, 7, 2));
-        const __m256 b = _mm256_permutevar8x32_ps(p.c[2], _mm256_setr_epi32(2, 5, 0, 3, 6, 1, 4, 7));
-        _mm256_storeu_ps(first, _mm256_blend_ps(_mm256_blend_ps(r, g, kLanes147), b, kLanes25));
-        _mm256_storeu_ps(first + 8, _mm256_blend_ps(_mm256_blend_ps(b, r, kLanes147), g, kLanes25));
-        _mm256_storeu_ps(first + 16, _mm256_blend_ps(_mm256_blend_ps(g, b, kLanes147), r, kLanes25));
-    } else {
-        alignas(32) float out[C][8];
-        for (int c = 0; c < C; c++) _mm256_store_ps(out[c], p.c[c]);
-        for (int j = 0; j < 8; j++)
-            for (int c = 0; c < C; c++) first[j * C + c] = out[c][j];
-    }
-}
-
-// The low and high four lanes widened to double.
-VV_AVX2 inline __m256d lowToDouble(__m256 v) { return _mm256_cvtps_pd(_mm256_castps256_ps128(v)); }
-VV_AVX2 inline __m256d highToDouble(__m256 v) { return _mm256_cvtps_pd(_mm256_extractf128_ps(v, 1)); }
-VV_AVX2 inline __m256 toFloat(__m256d low, __m256d high) {
-    return _mm256_set_m128(_mm256_cvtpd_ps(high), _mm256_cvtpd_ps(low));
-}
-
-// (float)(wa a + wb b + wc c), products and sums in double, left to right.
-VV_AVX2 inline __m256 weightedSum3(double wa, __m256 a, double wb, __m256 b, double wc, __m256 c) {
-    const __m256d A = _mm256_set1_pd(wa), B = _mm256_set1_pd(wb), Cw = _mm256_set1_pd(wc);
-    const __m256d low = _mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(A, lowToDouble(a)),
-                                                    _mm256_mul_pd(B, lowToDouble(b))),
-                                      _mm256_mul_pd(Cw, lowToDouble(c)));
-    const __m256d high = _mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(A, highToDouble(a)),
-                                                     _mm256_mul_pd(B, highToDouble(b))),
-                                       _mm256_mul_pd(Cw, highToDouble(c)));
-    return toFloat(low, high);
-}
-
-// pixelLuma and pixelLumaGreenFirst of eight pixels.
-template <int C>
-VV_AVX2 inline __m256 lumaRedFirstLanes(const PixelLanes& p) {
-    if constexpr (C >= 3) return weightedSum3(0.3, p.c[0], 0.59, p.c[1], 0.11, p.c[2]);
-    return p.c[0];
-}
-template <int C>
-VV_AVX2 inline __m256 lumaGreenFirstLanes(const PixelLanes& p) {
-    if constexpr (C >= 3) return weightedSum3(0.59, p.c[1], 0.3, p.c[0], 0.11, p.c[2]);
-    return p.c[0];
-}
-
-// (float)(double(a b) + k double(v)): the product in float, the sum in double.
-VV_AVX2 inline __m256 floatProductPlusDouble(__m256 a, __m256 b, __m256d k, __m256 v) {
-    const __m256 product = _mm256_mul_ps(a, b);
-    return toFloat(_mm256_add_pd(lowToDouble(product), _mm256_mul_pd(k, lowToDouble(v))),
-                   _mm256_add_pd(highToDouble(product), _mm256_mul_pd(k, highToDouble(v))));
-}
-
-// clampSample per lane: not a number and below 0 give +0, above 255 gives 255.
-VV_AVX2 inline __m256 clampLanes(__m256 x) {
-    x = _mm256_and_ps(x, _mm256_cmp_ps(x, _mm256_setzero_ps(), _CMP_GE_OQ));
-    return _mm256_min_ps(x, _mm256_set1_ps(255.0f));
-}
-
-// curveTableAt(tables + offset, curveTablePosition(s * kInv255)) per lane; the offsets pick
-// one of several tables laid out in one array.
-VV_AVX2 inline __m256 curveLanes(const float* tables, __m256i offsets, __m256 s) {
-    const __m256 u = _mm256_mul_ps(s, _mm256_set1_ps(kInv255));
-    const __m256 top = _mm256_set1_ps(255.0f);
-    __m256 position = _mm256_blendv_ps(_mm256_mul_ps(u, top), top,
-                                       _mm256_cmp_ps(u, _mm256_set1_ps(1.0f), _CMP_GT_OQ));
-    position = _mm256_and_ps(position, _mm256_cmp_ps(u, _mm256_setzero_ps(), _CMP_GE_OQ));
-    // The position is in 0..255 here: its integer part, at most 254.
-    const __m256i i = _mm256_cvttps_epi32(_mm256_min_ps(position, _mm256_set1_ps(254.0f)));
-    const __m256i at = _mm256_add_epi32(i, offsets);
-    // Each entry with its right neighbour in one 8-byte read (two gathers of four instead of two
-    // of eight), then split into the entries and the neighbours.
-    const double* pairs = reinterpret_cast<const double*>(tables);
-    const __m256d none = _mm256_setzero_pd(), all = _mm256_castsi256_pd(_mm256_set1_epi64x(-1));
-    const __m256 low = _mm256_castpd_ps(
-        _mm256_mask_i32gather_pd(none, pairs, _mm256_castsi256_si128(at), all, 4));
-    const __m256 high = _mm256_castpd_ps(
-        _mm256_mask_i32gather_pd(none, pairs, _mm256_extracti128_si256(at, 1), all, 4));
-    const __m256 t0 = _mm256_castpd_ps(_mm256_permute4x64_pd(
-        _mm256_castps_pd(_mm256_shuffle_ps(low, high, _MM_SHUFFLE(2, 0, 2, 0))), _MM_SHUFFLE(3, 1, 2, 0)));
-    const __m256 t1 = _mm256_castpd_ps(_mm256_permute4x64_pd(
-        _mm256_castps_pd(_mm256_shuffle_ps(low, high, _MM_SHUFFLE(3, 1, 3, 1))), _MM_SHUFFLE(3, 1, 2, 0)));
-    const __m256 below =
-        _mm256_sub_ps(_mm256_cvtepi32_ps(_mm256_add_epi32(i, _mm256_set1_epi32(1))), position);
-    const __m256 above = _mm256_sub_ps(position, _mm256_cvtepi32_ps(i));
-    return _mm256_add_ps(_mm256_mul_ps(t0, below), _mm256_mul_ps(t1, above));
-}
-
-// blendCurveSample per lane.
-VV_AVX2 inline __m256 blendCurveLanes(const float* tables, __m256i offsets, __m256 amount255,
-                                      __m256d keep, __m256 v) {
-    return floatProductPlusDouble(amount255, curveLanes(tables, offsets, v), keep, v);
-}
 
 // ---- the kernels; each returns how many of its samples or pixels it did.
 
@@ -166,7 +28,7 @@ VV_AVX2 int luminanceCurveWide(float* pixels, int count, const float* table, flo
     for (; i + 8 <= count; i += 8) {
         float* first = pixels + static_cast<std::size_t>(i) * C;
         PixelLanes p = loadPixels<C>(first);
-        const __m256 luma = lumaRedFirstLanes<C>(p);
+        const __m256 luma = pixelLumaLanes<C>(p);
         const __m256 t = curveLanes(table, _mm256_setzero_si256(), luma);
         // (t 255) amount in float, plus (1 - amount) luma in double.
         const __m256 newLuma = floatProductPlusDouble(_mm256_mul_ps(t, top), amountLanes, keep, luma);
@@ -290,7 +152,7 @@ VV_AVX2 int luminanceContrastBasesWide(const float* pixels, float* luma, float* 
     const bool centerZero = center == 0.0f;
     int i = 0;
     for (; i + 8 <= count; i += 8) {
-        const __m256 l = lumaGreenFirstLanes<C>(loadPixels<C>(pixels + static_cast<std::size_t>(i) * C));
+        const __m256 l = pixelLumaGreenFirstLanes<C>(loadPixels<C>(pixels + static_cast<std::size_t>(i) * C));
         _mm256_storeu_ps(luma + i, l);
         _mm256_storeu_ps(base + i, contrastBaseLanes(l, c, centerZero));
     }
@@ -324,20 +186,6 @@ VV_AVX2 int luminanceContrastResultsWide(float* pixels, const float* luma, const
     return i;
 }
 
-// rootMeanSquareGrey of eight pixels: squares in float, the weighted sum and the root in double.
-VV_AVX2 inline __m256 rootMeanSquareGreyLanes(const PixelLanes& p) {
-    const __m256 rr = _mm256_mul_ps(p.c[0], p.c[0]), gg = _mm256_mul_ps(p.c[1], p.c[1]),
-                 bb = _mm256_mul_ps(p.c[2], p.c[2]);
-    const __m256d wg = _mm256_set1_pd(0.587), wr = _mm256_set1_pd(0.299), wb = _mm256_set1_pd(0.114);
-    const __m256d low = _mm256_add_pd(
-        _mm256_add_pd(_mm256_mul_pd(wg, lowToDouble(gg)), _mm256_mul_pd(wr, lowToDouble(rr))),
-        _mm256_mul_pd(wb, lowToDouble(bb)));
-    const __m256d high = _mm256_add_pd(
-        _mm256_add_pd(_mm256_mul_pd(wg, highToDouble(gg)), _mm256_mul_pd(wr, highToDouble(rr))),
-        _mm256_mul_pd(wb, highToDouble(bb)));
-    return toFloat(_mm256_sqrt_pd(low), _mm256_sqrt_pd(high));
-}
-
 template <int C>
 VV_AVX2 int saturationWide(int version, float* pixels, int count, float f) {
     const __m256 fl = _mm256_set1_ps(f), keep = _mm256_set1_ps(1.0f - f);
@@ -352,7 +200,7 @@ VV_AVX2 int saturationWide(int version, float* pixels, int count, float f) {
                     p.c[c] = clampLanes(_mm256_add_ps(grey, _mm256_mul_ps(fl, _mm256_sub_ps(p.c[c], grey))));
             }
         } else {
-            const __m256 luma = _mm256_mul_ps(keep, lumaGreenFirstLanes<C>(p));
+            const __m256 luma = _mm256_mul_ps(keep, pixelLumaGreenFirstLanes<C>(p));
             for (int c = 0; c < C; c++) p.c[c] = clampLanes(_mm256_add_ps(luma, _mm256_mul_ps(fl, p.c[c])));
         }
         storePixels<C>(first, p);
@@ -361,6 +209,14 @@ VV_AVX2 int saturationWide(int version, float* pixels, int count, float f) {
 }
 
 }  // namespace
+
+float rootMeanSquareGrey(const float* pixel) {
+    float r = pixel[0], g = pixel[1], b = pixel[2];
+    float rr = r * r, gg = g * g, bb = b * b;
+    return static_cast<float>(std::sqrt(0.587 * static_cast<double>(gg) +
+                                        0.299 * static_cast<double>(rr) +
+                                        0.114 * static_cast<double>(bb)));
+}
 
 void raiseInDomainBases(float* bases, float exponent, int n) {
     for (int i = 0; i < n; i++) bases[i] = inDomainPowerBase(bases[i]);

@@ -40,6 +40,10 @@ inline float lumaGreenFirst(const float* pixel) {
                               0.11 * static_cast<double>(pixel[2]));
 }
 
+// The root-mean-square grey of the first three samples: sqrt(0.587 g^2 + 0.299 r^2 + 0.114 b^2),
+// squares in float, sum and root in double (Saturation's version 2 and the hue regions).
+float rootMeanSquareGrey(const float* pixel);
+
 // The red-first luma with three or more channels, otherwise the first sample.
 inline float pixelLuma(int channels, const float* pixel) {
     return channels >= 3 ? lumaRedFirst(pixel) : pixel[0];
@@ -167,7 +171,7 @@ void blendChannelCurves(float* pixels, int count, int channels, const Curve* con
 void applyContrastToSamples(float* samples, int n, float p, float center);
 
 // Saturation with the factor f on `count` pixels. Version 2 moves the first three channels
-// around rootMeanSquareGrey (ContrastSaturation.h; nothing with fewer than three channels),
+// around rootMeanSquareGrey (nothing with fewer than three channels),
 // other versions every channel around the green-first luma; results clamped with clampSample.
 void applySaturationToPixels(int version, int channels, float* pixels, int count, float f);
 

@@ -1,75 +1,70 @@
 #include "adjustments/BlurSharpen.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <vector>
+
+#include "engine/VectorLanes.h"
 
 namespace {
 
 const char* const kBlurDescription = "Blur the image using the selected blurring method.";
 const char* const kSharpenDescription = "Sharpen the image using the specified amount.";
 
-typedef float Lanes4 __attribute__((vector_size(16)));
-typedef float Lanes4Unaligned __attribute__((vector_size(16), aligned(4)));
+typedef FloatLanes4 Lanes4;
+typedef FloatLanes<Lanes4> L4;
 
-typedef float Lanes8 __attribute__((vector_size(32)));
-typedef float Lanes8Unaligned __attribute__((vector_size(32), aligned(4)));
-
-// Unaligned loads and stores of four and eight lanes.
-#define loadLanes(p) (*reinterpret_cast<const Lanes4Unaligned*>(p))
-#define storeLanes(p, v) (*reinterpret_cast<Lanes4Unaligned*>(p) = (v))
-#define loadLanes8(p) (*reinterpret_cast<const Lanes8Unaligned*>(p))
-#define storeLanes8(p, v) (*reinterpret_cast<Lanes8Unaligned*>(p) = (v))
-
-// The same sums in eight-lane registers where the processor has them: separate multiplies and
-// adds in the same order, so the results are the same bits as the four-lane and plain loops.
-__attribute__((target("avx2"))) int weightedRowSumWide(const float* const* rows,
-                                                       const float* weights, int n, float* out,
-                                                       int length) {
-    int i = 0;
-    for (; i + 64 <= length; i += 64) {
-        Lanes8 a0 = {}, a1 = {}, a2 = {}, a3 = {}, a4 = {}, a5 = {}, a6 = {}, a7 = {};
+// The row sums of weightedRowSum from output i on in lanes of V: blocks of eight accumulators,
+// then blocks of one, every output adding its terms k = 0..n-1 in order starting from 0 with
+// separate multiplies and adds, so every width gives the plain loop's bits. Returns the first
+// output not done. Always inlined, so the lanes are compiled for the registers of the function
+// that calls it.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wpsabi"
+template <typename V>
+[[gnu::always_inline]] inline int weightedRowSumLanes(const float* const* rows, const float* weights, int n,
+                                                      float* out, int length, int i) {
+    typedef FloatLanes<V> L;
+    constexpr int W = static_cast<int>(sizeof(V) / sizeof(float));
+    for (; i + 8 * W <= length; i += 8 * W) {
+        V a0 = {}, a1 = {}, a2 = {}, a3 = {}, a4 = {}, a5 = {}, a6 = {}, a7 = {};
         for (int k = 0; k < n; k++) {
-            const float wk = weights[k];
-            const Lanes8 wv = {wk, wk, wk, wk, wk, wk, wk, wk};
+            const V wv = L::splat(weights[k]);
             const float* r = rows[k] + i;
-            a0 = a0 + wv * loadLanes8(r);
-            a1 = a1 + wv * loadLanes8(r + 8);
-            a2 = a2 + wv * loadLanes8(r + 16);
-            a3 = a3 + wv * loadLanes8(r + 24);
-            a4 = a4 + wv * loadLanes8(r + 32);
-            a5 = a5 + wv * loadLanes8(r + 40);
-            a6 = a6 + wv * loadLanes8(r + 48);
-            a7 = a7 + wv * loadLanes8(r + 56);
+            a0 = a0 + wv * L::load(r);
+            a1 = a1 + wv * L::load(r + W);
+            a2 = a2 + wv * L::load(r + 2 * W);
+            a3 = a3 + wv * L::load(r + 3 * W);
+            a4 = a4 + wv * L::load(r + 4 * W);
+            a5 = a5 + wv * L::load(r + 5 * W);
+            a6 = a6 + wv * L::load(r + 6 * W);
+            a7 = a7 + wv * L::load(r + 7 * W);
         }
-        storeLanes8(out + i, a0);
-        storeLanes8(out + i + 8, a1);
-        storeLanes8(out + i + 16, a2);
-        storeLanes8(out + i + 24, a3);
-        storeLanes8(out + i + 32, a4);
-        storeLanes8(out + i + 40, a5);
-        storeLanes8(out + i + 48, a6);
-        storeLanes8(out + i + 56, a7);
+        float* o = out + i;
+        L::store(o, a0);
+        L::store(o + W, a1);
+        L::store(o + 2 * W, a2);
+        L::store(o + 3 * W, a3);
+        L::store(o + 4 * W, a4);
+        L::store(o + 5 * W, a5);
+        L::store(o + 6 * W, a6);
+        L::store(o + 7 * W, a7);
     }
-    for (; i + 8 <= length; i += 8) {
-        Lanes8 a0 = {};
-        for (int k = 0; k < n; k++) {
-            const float wk = weights[k];
-            const Lanes8 wv = {wk, wk, wk, wk, wk, wk, wk, wk};
-            a0 = a0 + wv * loadLanes8(rows[k] + i);
-        }
-        storeLanes8(out + i, a0);
+    for (; i + W <= length; i += W) {
+        V a0 = {};
+        for (int k = 0; k < n; k++) a0 = a0 + L::splat(weights[k]) * L::load(rows[k] + i);
+        L::store(out + i, a0);
     }
     return i;
 }
+#pragma GCC diagnostic pop
 
-const bool kWideLanesAvailable = [] {
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("avx2") != 0;
-}();
-std::atomic<bool> wideLanes{kWideLanesAvailable};
+// The same sums in eight-lane registers where the processor has them.
+VV_AVX2 int weightedRowSumWide(const float* const* rows, const float* weights, int n, float* out,
+                               int length) {
+    return weightedRowSumLanes<FloatLanes8>(rows, weights, n, out, length, 0);
+}
 
 // Scratch buffers reused by the calls of one thread (the contents never outlive a call).
 std::vector<float>& scratch(int which) {
@@ -92,10 +87,10 @@ void clampRow(const float* src, float* dst, int length) {
     const Lanes4 zero = {0.0f, 0.0f, 0.0f, 0.0f};
     const Lanes4 top = {255.0f, 255.0f, 255.0f, 255.0f};
     for (; i + 4 <= length; i += 4) {
-        Lanes4 v = loadLanes(src + i);
+        Lanes4 v = L4::load(src + i);
         v = v >= zero ? v : zero;
         v = v > top ? top : v;
-        storeLanes(dst + i, v);
+        L4::store(dst + i, v);
     }
     for (; i < length; i++) dst[i] = clampSample(src[i]);
 }
@@ -110,15 +105,15 @@ void blendRow(const float* b, const float* in, float* dst, std::size_t length, f
     const Lanes4 mv = {m, m, m, m};
     const Lanes4 rv = {rest, rest, rest, rest};
     for (; i + 4 <= length; i += 4) {
-        Lanes4 v = loadLanes(b + i);
+        Lanes4 v = L4::load(b + i);
         if (clampFirst) {
             v = v >= zero ? v : zero;
             v = v > top ? top : v;
         }
-        v = mv * v + rv * loadLanes(in + i);
+        v = mv * v + rv * L4::load(in + i);
         v = v >= zero ? v : zero;
         v = v > top ? top : v;
-        storeLanes(dst + i, v);
+        L4::store(dst + i, v);
     }
     for (; i < length; i++) {
         const float v = clampFirst ? clampSample(b[i]) : b[i];
@@ -234,52 +229,15 @@ void discBlur(FlexImage<float>* image, float f, int R, float m) {
 void weightedRowSum(const float* const* rows, const float* weights, int n, float* out,
                     int length) {
     int i = 0;
-    if (wideLanes.load(std::memory_order_relaxed)) i = weightedRowSumWide(rows, weights, n, out, length);
-    // Blocks of 32 outputs in eight four-lane accumulators, then blocks of 4, then single ones;
-    // every output adds its terms k = 0..n-1 in order starting from 0.
-    for (; i + 32 <= length; i += 32) {
-        Lanes4 a0 = {}, a1 = {}, a2 = {}, a3 = {}, a4 = {}, a5 = {}, a6 = {}, a7 = {};
-        for (int k = 0; k < n; k++) {
-            const float wk = weights[k];
-            const Lanes4 wv = {wk, wk, wk, wk};
-            const float* r = rows[k] + i;
-            a0 = a0 + wv * loadLanes(r);
-            a1 = a1 + wv * loadLanes(r + 4);
-            a2 = a2 + wv * loadLanes(r + 8);
-            a3 = a3 + wv * loadLanes(r + 12);
-            a4 = a4 + wv * loadLanes(r + 16);
-            a5 = a5 + wv * loadLanes(r + 20);
-            a6 = a6 + wv * loadLanes(r + 24);
-            a7 = a7 + wv * loadLanes(r + 28);
-        }
-        storeLanes(out + i, a0);
-        storeLanes(out + i + 4, a1);
-        storeLanes(out + i + 8, a2);
-        storeLanes(out + i + 12, a3);
-        storeLanes(out + i + 16, a4);
-        storeLanes(out + i + 20, a5);
-        storeLanes(out + i + 24, a6);
-        storeLanes(out + i + 28, a7);
-    }
-    for (; i + 4 <= length; i += 4) {
-        Lanes4 a0 = {};
-        for (int k = 0; k < n; k++) {
-            const float wk = weights[k];
-            const Lanes4 wv = {wk, wk, wk, wk};
-            a0 = a0 + wv * loadLanes(rows[k] + i);
-        }
-        storeLanes(out + i, a0);
-    }
+    if (wideVectorLanes()) i = weightedRowSumWide(rows, weights, n, out, length);
+    // Then blocks in four lanes, then single outputs.
+    i = weightedRowSumLanes<Lanes4>(rows, weights, n, out, length, i);
     for (; i < length; i++) {
         float a = 0.0f;
         for (int k = 0; k < n; k++) a = a + weights[k] * rows[k][i];
         out[i] = a;
     }
 }
-
-bool wideVectorLanes() { return wideLanes.load(std::memory_order_relaxed); }
-
-void setWideVectorLanes(bool wide) { wideLanes.store(wide && kWideLanesAvailable); }
 
 int blurRadius(float amount, int method, int pictureWidth, int pictureHeight, float* fOut) {
     const float a = amount / 100.0f;

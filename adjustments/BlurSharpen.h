@@ -54,13 +54,7 @@ void convolveImage(const FlexImage<float>& source, const float* kernel, int kern
 
 // out[i] = sum over k = 0..n-1, in that order, of weights[k] * rows[k][i], for i in 0..length-1.
 // Each output sums its own terms in the same order as the plain loop, so blocks of outputs run in
-// vector lanes with bit-identical results. Shared with the radial blur.
+// vector lanes with bit-identical results (eight lanes where wideVectorLanes() says so, else four).
+// Shared with the radial blur.
 void weightedRowSum(const float* const* rows, const float* weights, int n, float* out,
                     int length);
-
-// Whether the kernels that have eight-lane forms use them (when the processor has them): the row
-// sums, the radial blur and the point kernels of the adjustments and looks; otherwise they take
-// their four-lane or plain loops. Both give the same bits. Switching is for tests and benchmarks,
-// while no render runs.
-bool wideVectorLanes();
-void setWideVectorLanes(bool wide);

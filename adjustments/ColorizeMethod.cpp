@@ -1,9 +1,6 @@
 #include "adjustments/ColorizeMethod.h"
 
-#include <immintrin.h>
-
-#include "adjustments/BlurSharpen.h"
-#include "adjustments/RgbLanes.h"
+#include "adjustments/AdjustmentLanes.h"
 #include "adjustments/Dye.h"
 
 namespace {
@@ -77,22 +74,8 @@ namespace {
 
 // curveTableAt(table, curveTablePosition(luma / 255)) of eight pixels.
 VV_AVX2 inline __m256 regionValue8(const float* table, __m256 r, __m256 g, __m256 b) {
-    const __m128 low = lumaHalf(_mm256_castps256_ps128(r), _mm256_castps256_ps128(g),
-                                _mm256_castps256_ps128(b));
-    const __m128 high = lumaHalf(_mm256_extractf128_ps(r, 1), _mm256_extractf128_ps(g, 1),
-                                 _mm256_extractf128_ps(b, 1));
-    const __m256 v255 = _mm256_set1_ps(255.0f);
-    const __m256 u = _mm256_div_ps(_mm256_set_m128(high, low), v255);
-    __m256 x = _mm256_and_ps(_mm256_cmp_ps(u, _mm256_setzero_ps(), _CMP_GE_OQ), _mm256_mul_ps(u, v255));
-    x = _mm256_blendv_ps(x, v255, _mm256_cmp_ps(u, _mm256_set1_ps(1.0f), _CMP_GT_OQ));
-    const __m256i index = _mm256_blendv_epi8(
-        _mm256_set1_epi32(254), _mm256_cvttps_epi32(x),
-        _mm256_castps_si256(_mm256_cmp_ps(x, _mm256_set1_ps(254.0f), _CMP_LT_OQ)));
-    const __m256 fi = _mm256_cvtepi32_ps(index);
-    return _mm256_add_ps(
-        _mm256_mul_ps(_mm256_i32gather_ps(table, index, 4),
-                      _mm256_sub_ps(_mm256_add_ps(fi, _mm256_set1_ps(1.0f)), x)),
-        _mm256_mul_ps(_mm256_i32gather_ps(table + 1, index, 4), _mm256_sub_ps(x, fi)));
+    const __m256 u = _mm256_div_ps(lumaRedFirstLanes(r, g, b), _mm256_set1_ps(255.0f));
+    return curveTableAtLanes(table, _mm256_setzero_si256(), curveTablePositionLanes(u));
 }
 
 // Methods Colorize (0) and Color Filter (2) over n RGB pixels; returns how many it did (whole
@@ -114,8 +97,8 @@ VV_AVX2 int colorizeWide(int method, const float* table, float amount, const flo
     }
     int i = 0;
     for (; i + 8 <= n; i += 8, p += 24) {
-        __m256 px[3];
-        loadPlanes(p, px[0], px[1], px[2]);
+        PixelLanes lanes = loadPixels<3>(p);
+        __m256* px = lanes.c;
         const __m256 cv = regionValue8(table, px[0], px[1], px[2]);
         const __m256 k = _mm256_mul_ps(twiceAmount, _mm256_sub_ps(cv, half));
         const __m256 positive = _mm256_cmp_ps(k, _mm256_setzero_ps(), _CMP_GT_OQ);
@@ -127,14 +110,14 @@ VV_AVX2 int colorizeWide(int method, const float* table, float amount, const flo
                 const __m256 up = _mm256_add_ps(px[c], _mm256_mul_ps(sf, _mm256_sub_ps(v255, px[c])));
                 const __m256 down = _mm256_add_ps(px[c], _mm256_mul_ps(sf, px[c]));
                 const __m256 white = _mm256_blendv_ps(whiteK[c], whiteC[c], positive);
-                px[c] = _mm256_blendv_ps(clampSample8(_mm256_blendv_ps(down, up, white)), px[c], untouched);
+                px[c] = _mm256_blendv_ps(clampLanes(_mm256_blendv_ps(down, up, white)), px[c], untouched);
             }
         } else {
             for (int c = 0; c < 3; c++)
-                px[c] = clampSample8(
+                px[c] = clampLanes(
                     _mm256_add_ps(px[c], _mm256_mul_ps(s, _mm256_blendv_ps(shiftK[c], shiftC[c], positive))));
         }
-        storePlanes(p, px[0], px[1], px[2]);
+        storePixels<3>(p, lanes);
     }
     return i;
 }

@@ -48,6 +48,3 @@ void applySaturation(const ImageMod& mod, FlexImage<float>* image);
 // The saturation factor of an amount: capped at 1.99999, values above 1 mapped to 1 / (2 - f)
 // in double.
 float saturationFactor(float amount);
-// The version-2 grey of a pixel: sqrt(0.587 g^2 + 0.299 r^2 + 0.114 b^2), squares in float,
-// sum and root in double.
-float rootMeanSquareGrey(const float* pixel);

@@ -1,12 +1,11 @@
 #include "adjustments/Grain.h"
 
-#include <immintrin.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 
 #include "engine/PowerLanes.h"
+#include "engine/VectorLanes.h"
 
 namespace {
 
@@ -72,8 +71,6 @@ void noiseSumsScalar(const float* table, const NoiseOctaves& o, float B, float s
         out[i] = n;
     }
 }
-
-#define VV_AVX2 __attribute__((target("avx2")))
 
 // lattice() of eight i at one j term (2939 j).
 VV_AVX2 inline __m256 lattice8(__m256i i, uint32_t jTerm) {
@@ -155,8 +152,7 @@ void noiseSums(const float* table, const NoiseOctaves& o, float B, float step, l
                float* out) {
     // The lanes take pixel positions as 32-bit integers (converted to float exactly as the
     // 64-bit ones are).
-    static const bool avx2 = __builtin_cpu_supports("avx2");
-    if (avx2 && x0 >= -2147483647LL - 1 && x0 + count <= 2147483647LL)
+    if (wideVectorLanes() && x0 >= -2147483647LL - 1 && x0 + count <= 2147483647LL)
         noiseSumsAvx2(table, o, B, step, static_cast<int>(x0), Y, count, out);
     else
         noiseSumsScalar(table, o, B, step, x0, Y, count, out);

@@ -7,6 +7,7 @@
 
 #include "adjustments/BlurSharpen.h"
 #include "adjustments/VignetteDiscolorLightLeak.h"
+#include "engine/VectorLanes.h"
 
 namespace {
 
@@ -92,26 +93,10 @@ struct PaddedPlanes {
 // Every lane adds its own terms in the order of the plain loops; the lanes only add terms of weight
 // exactly 0 where their own kernel is smaller than the widest one of the group (adding 0 x a sample
 // leaves a float sum unchanged), so each pixel's result is the same bits as a pixel-by-pixel loop.
-// The helpers are always inlined into their vector callers; no call passes a vector by value.
+// The kernels and their lane helpers (FloatLanes) are always inlined into their vector callers; no
+// call passes a vector by value.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wpsabi"
-template <class V, int N>
-struct Lanes {
-    __attribute__((always_inline)) static V splat(float x) {
-        V v;
-        for (int j = 0; j < N; j++) v[j] = x;
-        return v;
-    }
-    __attribute__((always_inline)) static V load(const float* p) {
-        V v;
-        std::memcpy(&v, p, sizeof(V));
-        return v;
-    }
-    __attribute__((always_inline)) static void store(float* p, const V& v) {
-        std::memcpy(p, &v, sizeof(V));
-    }
-};
-
 // One separable pass: each pixel of the group becomes sum over d = -R..R of its weight at d times
 // the source at (x + d, y) (horizontal) or (x, y + d) (vertical), its own R = ceil(s).
 template <class V, int N>
@@ -119,7 +104,7 @@ __attribute__((always_inline)) inline void separableGroups(PaddedPlanes& src, Pa
                                                             const std::vector<float>& strength,
                                                             int method, bool vertical,
                                                             const TileRect& area) {
-    typedef Lanes<V, N> L;
+    typedef FloatLanes<V, N> L;
     const int W = src.W, C = src.C;
     const int xEnd = area.x1;
     std::vector<float> weight;  // N lanes for each |d|
@@ -224,7 +209,7 @@ __attribute__((always_inline)) inline void circleGroups(PaddedPlanes& src, float
                                                          const std::vector<float>& strength,
                                                          const std::vector<float>& distances,
                                                          int tableR) {
-    typedef Lanes<V, N> L;
+    typedef FloatLanes<V, N> L;
     const int W = src.W, H = src.H;
     const int used = std::min(C, 3);
     auto distance = [&](int dx, int dy) {
@@ -281,27 +266,21 @@ __attribute__((always_inline)) inline void circleGroups(PaddedPlanes& src, float
 
 #pragma GCC diagnostic pop
 
-typedef float Lanes4 __attribute__((vector_size(16)));
-typedef float Lanes8 __attribute__((vector_size(32)));
-
 void separablePassNarrow(PaddedPlanes& src, PaddedPlanes& dst, const std::vector<float>& strength,
                          int method, bool vertical, const TileRect& area) {
-    separableGroups<Lanes4, 4>(src, dst, strength, method, vertical, area);
+    separableGroups<FloatLanes4, 4>(src, dst, strength, method, vertical, area);
 }
-__attribute__((target("avx2"))) void separablePassWide(PaddedPlanes& src, PaddedPlanes& dst,
-                                                       const std::vector<float>& strength,
-                                                       int method, bool vertical,
-                                                       const TileRect& area) {
-    separableGroups<Lanes8, 8>(src, dst, strength, method, vertical, area);
+VV_AVX2 void separablePassWide(PaddedPlanes& src, PaddedPlanes& dst, const std::vector<float>& strength,
+                               int method, bool vertical, const TileRect& area) {
+    separableGroups<FloatLanes8, 8>(src, dst, strength, method, vertical, area);
 }
 void circleNarrow(PaddedPlanes& src, float* image, int C, const std::vector<float>& strength,
                   const std::vector<float>& distances, int tableR) {
-    circleGroups<Lanes4, 4>(src, image, C, strength, distances, tableR);
+    circleGroups<FloatLanes4, 4>(src, image, C, strength, distances, tableR);
 }
-__attribute__((target("avx2"))) void circleWide(PaddedPlanes& src, float* image, int C,
-                                                const std::vector<float>& strength,
-                                                const std::vector<float>& distances, int tableR) {
-    circleGroups<Lanes8, 8>(src, image, C, strength, distances, tableR);
+VV_AVX2 void circleWide(PaddedPlanes& src, float* image, int C, const std::vector<float>& strength,
+                        const std::vector<float>& distances, int tableR) {
+    circleGroups<FloatLanes8, 8>(src, image, C, strength, distances, tableR);
 }
 
 

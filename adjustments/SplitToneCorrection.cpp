@@ -1,9 +1,6 @@
 #include "adjustments/SplitToneCorrection.h"
 
-#include <immintrin.h>
-
-#include "adjustments/BlurSharpen.h"
-#include "adjustments/RgbLanes.h"
+#include "adjustments/AdjustmentLanes.h"
 
 namespace {
 
@@ -16,14 +13,6 @@ inline bool sameColor(const ColorRGBA& c, float r, float g, float b, float a) {
 // formed in double in two halves of four double lanes) and takes the scalar branch of its own
 // values, so each result is the plain loop's bit for bit.
 
-VV_AVX2 inline __m256 luma8(__m256 r, __m256 g, __m256 b) {
-    const __m128 low = lumaHalf(_mm256_castps256_ps128(r), _mm256_castps256_ps128(g),
-                                _mm256_castps256_ps128(b));
-    const __m128 high = lumaHalf(_mm256_extractf128_ps(r, 1), _mm256_extractf128_ps(g, 1),
-                                 _mm256_extractf128_ps(b, 1));
-    return _mm256_set_m128(high, low);
-}
-
 // Split Tone over n RGB pixels; returns how many it did (whole blocks of eight).
 VV_AVX2 int splitToneWide(float* p, int n, float a, float keep, const float D[3], const float Li[3]) {
     const __m256 vA = _mm256_set1_ps(a), vKeep = _mm256_set1_ps(keep);
@@ -32,25 +21,17 @@ VV_AVX2 int splitToneWide(float* p, int n, float a, float keep, const float D[3]
     const __m256 light[3] = {_mm256_set1_ps(Li[0]), _mm256_set1_ps(Li[1]), _mm256_set1_ps(Li[2])};
     int i = 0;
     for (; i + 8 <= n; i += 8, p += 24) {
-        __m256 c[3];
-        loadPlanes(p, c[0], c[1], c[2]);
-        const __m256 t = _mm256_mul_ps(luma8(c[0], c[1], c[2]), inv255);
+        PixelLanes px = loadPixels<3>(p);
+        __m256* c = px.c;
+        const __m256 t = _mm256_mul_ps(lumaRedFirstLanes(c[0], c[1], c[2]), inv255);
         const __m256 rest = _mm256_sub_ps(one, t);
         for (int k = 0; k < 3; k++)
             c[k] = _mm256_add_ps(_mm256_mul_ps(vKeep, c[k]),
                                  _mm256_mul_ps(vA, _mm256_add_ps(_mm256_mul_ps(t, light[k]),
                                                                  _mm256_mul_ps(rest, dark[k]))));
-        storePlanes(p, c[0], c[1], c[2]);
+        storePixels<3>(p, px);
     }
     return i;
-}
-
-// curveTablePosition of eight values on the 0..1 scale.
-VV_AVX2 inline __m256 tablePosition8(__m256 u) {
-    const __m256 v255 = _mm256_set1_ps(255.0f);
-    const __m256 position =
-        _mm256_and_ps(_mm256_cmp_ps(u, _mm256_setzero_ps(), _CMP_GE_OQ), _mm256_mul_ps(u, v255));
-    return _mm256_blendv_ps(position, v255, _mm256_cmp_ps(u, _mm256_set1_ps(1.0f), _CMP_GT_OQ));
 }
 
 // Color Correction over n RGB pixels; returns how many it did (whole blocks of eight).
@@ -63,20 +44,12 @@ VV_AVX2 int colorCorrectionWide(float* p, int n, double da, const float offsets[
         for (int c = 0; c < 3; c++) offset[r][c] = _mm256_set1_ps(offsets[r][c]);
     int i = 0;
     for (; i + 8 <= n; i += 8, p += 24) {
-        __m256 c[3];
-        loadPlanes(p, c[0], c[1], c[2]);
-        const __m256 x = tablePosition8(_mm256_mul_ps(luma8(c[0], c[1], c[2]), inv255));
-        const __m256i index = _mm256_blendv_epi8(
-            _mm256_set1_epi32(254), _mm256_cvttps_epi32(x),
-            _mm256_castps_si256(_mm256_cmp_ps(x, _mm256_set1_ps(254.0f), _CMP_LT_OQ)));
-        const __m256 fi = _mm256_cvtepi32_ps(index);
-        const __m256 above = _mm256_sub_ps(_mm256_add_ps(fi, _mm256_set1_ps(1.0f)), x);
-        const __m256 below = _mm256_sub_ps(x, fi);
+        PixelLanes px = loadPixels<3>(p);
+        __m256* c = px.c;
+        const __m256 x = curveTablePositionLanes(_mm256_mul_ps(lumaRedFirstLanes(c[0], c[1], c[2]), inv255));
         __m256 w[3];
         for (int r = 0; r < 3; r++) {
-            const float* table = weights[r].table.theArray;
-            const __m256 W = _mm256_add_ps(_mm256_mul_ps(_mm256_i32gather_ps(table, index, 4), above),
-                                           _mm256_mul_ps(_mm256_i32gather_ps(table + 1, index, 4), below));
+            const __m256 W = curveTableAtLanes(weights[r].table.theArray, _mm256_setzero_si256(), x);
             const __m128 low = _mm256_cvtpd_ps(_mm256_mul_pd(scale, _mm256_cvtps_pd(_mm256_castps256_ps128(W))));
             const __m128 high = _mm256_cvtpd_ps(_mm256_mul_pd(scale, _mm256_cvtps_pd(_mm256_extractf128_ps(W, 1))));
             w[r] = _mm256_set_m128(high, low);
@@ -84,8 +57,8 @@ VV_AVX2 int colorCorrectionWide(float* p, int n, double da, const float offsets[
         for (int pass = 0; pass < 3; pass++)
             for (int r = 0; r < 3; r++)
                 for (int k = 0; k < 3; k++)
-                    c[k] = clampSample8(_mm256_add_ps(c[k], _mm256_mul_ps(offset[r][k], w[r])));
-        storePlanes(p, c[0], c[1], c[2]);
+                    c[k] = clampLanes(_mm256_add_ps(c[k], _mm256_mul_ps(offset[r][k], w[r])));
+        storePixels<3>(p, px);
     }
     return i;
 }
@@ -95,17 +68,16 @@ VV_AVX2 int rgbSwapWide(float* p, int n, const float cr[3], const float cg[3], c
     const __m256 inv255 = _mm256_set1_ps(kInv255);
     int i = 0;
     for (; i + 8 <= n; i += 8, p += 24) {
-        __m256 r, g, b;
-        loadPlanes(p, r, g, b);
-        r = _mm256_mul_ps(r, inv255);
-        g = _mm256_mul_ps(g, inv255);
-        b = _mm256_mul_ps(b, inv255);
-        __m256 out[3];
+        PixelLanes px = loadPixels<3>(p);
+        const __m256 r = _mm256_mul_ps(px.c[0], inv255);
+        const __m256 g = _mm256_mul_ps(px.c[1], inv255);
+        const __m256 b = _mm256_mul_ps(px.c[2], inv255);
+        PixelLanes out;
         for (int k = 0; k < 3; k++)
-            out[k] = clampSample8(_mm256_add_ps(
+            out.c[k] = clampLanes(_mm256_add_ps(
                 _mm256_add_ps(_mm256_mul_ps(_mm256_set1_ps(cg[k]), g), _mm256_mul_ps(_mm256_set1_ps(cr[k]), r)),
                 _mm256_mul_ps(_mm256_set1_ps(cb[k]), b)));
-        storePlanes(p, out[0], out[1], out[2]);
+        storePixels<3>(p, out);
     }
     return i;
 }

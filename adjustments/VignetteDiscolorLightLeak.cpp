@@ -1,15 +1,12 @@
 #include "adjustments/VignetteDiscolorLightLeak.h"
 
-#include <immintrin.h>
-
 #include <cmath>
 #include <cstdint>
 #include <vector>
 
-#include "adjustments/BlurSharpen.h"
-#include "adjustments/RgbLanes.h"
 #include "adjustments/Grain.h"
 #include "engine/PowerLanes.h"
+#include "engine/VectorLanes.h"
 
 namespace {
 
@@ -119,13 +116,6 @@ VV_AVX2 inline __m256 falloffFromPower8(__m256 d, __m256 power) {
     s = _mm256_blendv_ps(s, one, _mm256_cmp_ps(u, one, _CMP_GE_OQ));
     s = _mm256_blendv_ps(s, one, _mm256_cmp_ps(s, one, _CMP_GT_OQ));
     return _mm256_andnot_ps(_mm256_cmp_ps(d, _mm256_setzero_ps(), _CMP_NGT_UQ), s);
-}
-
-// The values of eight pixels spread over their 24 interleaved RGB samples.
-VV_AVX2 inline void spreadOverRGB(__m256 v, __m256 out[3]) {
-    out[0] = _mm256_permutevar8x32_ps(v, _mm256_setr_epi32(0, 0, 0, 1, 1, 1, 2, 2));
-    out[1] = _mm256_permutevar8x32_ps(v, _mm256_setr_epi32(2, 3, 3, 3, 4, 4, 4, 5));
-    out[2] = _mm256_permutevar8x32_ps(v, _mm256_setr_epi32(5, 5, 6, 6, 6, 7, 7, 7));
 }
 
 VV_AVX2 void falloffShapesWide(const float* d, float e, float* out, int n) {
@@ -265,7 +255,7 @@ VV_AVX2 void vignetteWide(FlexImage<float>* image, const ContentFrame& frame, fl
                 __m256 drop[3];
                 spreadOverRGB(_mm256_loadu_ps(drops + x), drop);
                 for (int k = 0; k < 3; k++)
-                    _mm256_storeu_ps(p + 8 * k, clampSample8(_mm256_sub_ps(_mm256_loadu_ps(p + 8 * k), drop[k])));
+                    _mm256_storeu_ps(p + 8 * k, clampLanes(_mm256_sub_ps(_mm256_loadu_ps(p + 8 * k), drop[k])));
             }
         }
         for (; x < width; x++, p += channels)
@@ -398,7 +388,7 @@ VV_AVX2 int discolorRowWide(const float* sums, float* p, int width, float amount
                 _mm256_mul_ps(_mm256_mul_ps(_mm256_sub_ps(v255, sample), strength[r]), factor[r]));
             const __m256 down =
                 _mm256_add_ps(sample, _mm256_mul_ps(_mm256_mul_ps(sample, strength[r]), factor[r]));
-            const __m256 out = clampSample8(_mm256_blendv_ps(down, up, towardWhite[r]));
+            const __m256 out = clampLanes(_mm256_blendv_ps(down, up, towardWhite[r]));
             _mm256_storeu_ps(p + 8 * r, _mm256_blendv_ps(out, sample, keep[r]));
         }
     }

@@ -9,6 +9,7 @@
 #include <system_error>
 
 #include "engine/ImageModCompound.h"
+#include "base/DebugAssert.h"
 #include "base/NeverDestroyed.h"
 #include "base/ThreadObject.h"
 #include "base/TilePool.h"
@@ -205,9 +206,19 @@ void ImageModderMulti::prepare(const GrowArray<ImageMod*>& list, int requestTag,
         mods.push(flat[k]);
         clones.push(cloneMod(*flat[k]));
     }
+    // Stage order: a render starts after the stage it reads and stores a later one, never the
+    // result of the last mod.
+    VV_ASSERT(cachedStage >= -1 && cachedStage < n);
+    VV_ASSERT(stageToCache == -1 || (cachedStage < stageToCache && stageToCache < n - 1));
 }
 
 namespace {
+
+// Whether two grids cut their pictures into the same cells.
+[[maybe_unused]] bool sameCells(const TileGrid& a, const TileGrid& b) {
+    return a.cols == b.cols && a.rows == b.rows && a.tileWidth == b.tileWidth && a.tileHeight == b.tileHeight &&
+           a.margin == b.margin;
+}
 
 void tileJob(void* user, int claim) {
     auto* renderer = static_cast<ImageModderMulti*>(user);
@@ -297,6 +308,9 @@ void ImageModderMulti::runTiles(FlexImage<unsigned char>* picture) {
     sourceGrid.setup(picture, shape, renderMargin, picture == source ? startPicture : nullptr);
     if (stageToCache != -1) stageStoreGrid.setup(stageImage, shape, renderMargin);
     if (cachedStage != -1) stageReadGrid.setup(stageImage, shape, renderMargin);
+    // A stage read or stored exists and is cut into the picture's cells.
+    VV_ASSERT(cachedStage == -1 || (stageImage != nullptr && sameCells(stageReadGrid, sourceGrid)));
+    VV_ASSERT(stageToCache == -1 || (stageImage != nullptr && sameCells(stageStoreGrid, sourceGrid)));
 
     claimOrder = SpreadOrder();
     if (renderMargin == 0 && sourceGrid.cols == 1 && picture != nullptr)
@@ -324,6 +338,8 @@ void ImageModderMulti::runTiles(FlexImage<unsigned char>* picture) {
 }
 
 void ImageModderMulti::runPass() {
+    VV_ASSERT(readGrid != nullptr && writeGrid != nullptr && sameCells(*readGrid, *writeGrid));
+    VV_ASSERT(passFirst >= 0 && passFirst <= passEnd && passEnd <= mods.numThings);
     std::mutex gridMutex;
     tileMutex = &gridMutex;
     parallelFor(readGrid->cellCount(), tileJob, this, priority > 0.7f);
@@ -420,6 +436,7 @@ void ImageModderMulti::renderTile(int index) {
     const bool elsewhere = readGrid != writeGrid;
     TileGrid& grid = *readGrid;
     TileGrid& target = *writeGrid;
+    VV_ASSERT(index >= 0 && index < grid.cellCount());
     {
         std::lock_guard<std::mutex> hold(*tileMutex);
         tile = grid.newTile();
@@ -465,6 +482,8 @@ void ImageModderMulti::renderTile(int index) {
         context.neededX1 = std::min(tile->width, written.x1 + grow);
         context.neededY1 = std::min(tile->height, written.y1 + grow);
         if (mod->enabled) mod->apply(tile, &context);
+        // A mod works on the tile in place: the write-back relies on the grid's tile size.
+        VV_ASSERT(tile->width == grid.tileWidth && tile->height == grid.tileHeight);
         if (k == stageToCache) stageStoreGrid.storeTile(index, tile);  // the stage is not read now
     }
 

@@ -1,40 +1,21 @@
 #include "engine/PixelRuns.h"
 
-#include <atomic>
-
 #include "engine/TileGrid.h"
-
-#if defined(__x86_64__) || defined(__i386__)
-#include <immintrin.h>
-#define VV_PIXEL_LANES 1
-#define VV_SHUFFLES __attribute__((target("avx2")))
-#endif
+#include "engine/VectorLanes.h"
 
 namespace {
 
-#if VV_PIXEL_LANES
-const bool kLanesAvailable = [] {
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("avx2") != 0;
-}();
-#else
-const bool kLanesAvailable = false;
-#endif
-std::atomic<bool> lanesOn{kLanesAvailable};
-
-bool lanes() { return lanesOn.load(std::memory_order_relaxed); }
-
-#if VV_PIXEL_LANES
+#if VV_WIDE_LANES
 // Byte positions of the colours of four 4-channel pixels packed into 12 bytes, and back into
 // 4-channel positions with zero alpha bytes.
-VV_SHUFFLES inline __m128i dropAlpha() { return _mm_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1); }
-VV_SHUFFLES inline __m128i spreadColours() {
+VV_AVX2 inline __m128i dropAlpha() { return _mm_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1); }
+VV_AVX2 inline __m128i spreadColours() {
     return _mm_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1);
 }
-VV_SHUFFLES inline __m128i alphaBytes() { return _mm_set1_epi32(static_cast<int>(0xff000000u)); }
+VV_AVX2 inline __m128i alphaBytes() { return _mm_set1_epi32(static_cast<int>(0xff000000u)); }
 
 // Eight pixels per step.
-VV_SHUFFLES int rgbaToRgbFloatsLanes(const unsigned char* in, float* out, int pixels) {
+VV_AVX2 int rgbaToRgbFloatsLanes(const unsigned char* in, float* out, int pixels) {
     int i = 0;
     for (; i + 8 <= pixels; i += 8) {
         const __m128i a = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i * 4)), dropAlpha());
@@ -51,30 +32,30 @@ VV_SHUFFLES int rgbaToRgbFloatsLanes(const unsigned char* in, float* out, int pi
 
 // Four samples saturated as saturateSampleToByte does: max gives its second operand, 0, for NaN;
 // min caps at 255; the conversion truncates toward zero.
-VV_SHUFFLES inline __m128i saturated4(const float* p) {
+VV_AVX2 inline __m128i saturated4(const float* p) {
     return _mm_cvttps_epi32(_mm_min_ps(_mm_max_ps(_mm_loadu_ps(p), _mm_setzero_ps()), _mm_set1_ps(255.0f)));
 }
 
 // The 24 samples of eight pixels spread into two groups of four 4-channel pixels, alpha zero.
-VV_SHUFFLES inline void spreadEight(__m128i first, __m128i rest, __m128i* low, __m128i* high) {
+VV_AVX2 inline void spreadEight(__m128i first, __m128i rest, __m128i* low, __m128i* high) {
     *low = _mm_shuffle_epi8(first, spreadColours());
     *high = _mm_shuffle_epi8(_mm_alignr_epi8(rest, first, 12), spreadColours());
 }
 
-VV_SHUFFLES inline void storeKeepingAlpha(unsigned char* out, __m128i colours) {
+VV_AVX2 inline void storeKeepingAlpha(unsigned char* out, __m128i colours) {
     __m128i* at = reinterpret_cast<__m128i*>(out);
     const __m128i old = _mm_and_si128(_mm_loadu_si128(at), alphaBytes());
     _mm_storeu_si128(at, _mm_or_si128(old, colours));
 }
 
-VV_SHUFFLES inline void storeColours(unsigned char* out, __m128i colours, bool opaque) {
+VV_AVX2 inline void storeColours(unsigned char* out, __m128i colours, bool opaque) {
     if (opaque)
         _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_or_si128(colours, alphaBytes()));
     else
         storeKeepingAlpha(out, colours);
 }
 
-VV_SHUFFLES int rgbFloatsToRgbaLanes(const float* in, unsigned char* out, int pixels, bool opaque) {
+VV_AVX2 int rgbFloatsToRgbaLanes(const float* in, unsigned char* out, int pixels, bool opaque) {
     int i = 0;
     for (; i + 8 <= pixels; i += 8) {
         const float* p = in + i * 3;
@@ -91,7 +72,7 @@ VV_SHUFFLES int rgbFloatsToRgbaLanes(const float* in, unsigned char* out, int pi
 }
 
 // Sixteen pixels per step; the last full step reads no byte beyond the run.
-VV_SHUFFLES std::size_t rgbToRgbaLanes(const unsigned char* in, unsigned char* out, std::size_t pixels,
+VV_AVX2 std::size_t rgbToRgbaLanes(const unsigned char* in, unsigned char* out, std::size_t pixels,
                                        bool opaque) {
     std::size_t i = 0;
     for (; i + 16 <= pixels; i += 16) {
@@ -151,8 +132,8 @@ void floatsToBytes(const float* __restrict in, unsigned char* __restrict out, in
 
 void rgbaToRgbFloats(const unsigned char* __restrict in, float* __restrict out, int pixels) {
     int i = 0;
-#if VV_PIXEL_LANES
-    if (lanes()) i = rgbaToRgbFloatsLanes(in, out, pixels);
+#if VV_WIDE_LANES
+    if (wideVectorLanes()) i = rgbaToRgbFloatsLanes(in, out, pixels);
 #endif
     for (; i < pixels; i++) {
         out[i * 3] = static_cast<float>(in[i * 4]);
@@ -163,8 +144,8 @@ void rgbaToRgbFloats(const unsigned char* __restrict in, float* __restrict out, 
 
 void rgbFloatsToRgba(const float* __restrict in, unsigned char* __restrict out, int pixels, bool opaque) {
     int i = 0;
-#if VV_PIXEL_LANES
-    if (lanes()) i = rgbFloatsToRgbaLanes(in, out, pixels, opaque);
+#if VV_WIDE_LANES
+    if (wideVectorLanes()) i = rgbFloatsToRgbaLanes(in, out, pixels, opaque);
 #endif
     for (; i < pixels; i++) {
         out[i * 4] = saturateSampleToByte(in[i * 3]);
@@ -177,8 +158,8 @@ void rgbFloatsToRgba(const float* __restrict in, unsigned char* __restrict out, 
 void rgbToRgba(const unsigned char* __restrict in, unsigned char* __restrict out, std::size_t pixels,
                bool opaque) {
     std::size_t i = 0;
-#if VV_PIXEL_LANES
-    if (lanes()) i = rgbToRgbaLanes(in, out, pixels, opaque);
+#if VV_WIDE_LANES
+    if (wideVectorLanes()) i = rgbToRgbaLanes(in, out, pixels, opaque);
 #endif
     for (; i < pixels; i++) {
         out[i * 4] = in[i * 3];
@@ -187,5 +168,3 @@ void rgbToRgba(const unsigned char* __restrict in, unsigned char* __restrict out
         if (opaque) out[i * 4 + 3] = 255;
     }
 }
-
-void setPixelRunLanes(bool on) { lanesOn.store(on && kLanesAvailable); }

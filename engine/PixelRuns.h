@@ -1,6 +1,6 @@
 // Runs of pixels moved between the layouts the renderer uses: 8-bit pictures of 3 or 4 channels
 // and 3-channel float tiles. Every function gives exactly the bytes or floats of its plain
-// per-sample loop; the vector forms are chosen at run time where the processor has them.
+// per-sample loop; the eight-lane forms run where wideVectorLanes() says so (VectorLanes.h).
 #pragma once
 
 #include <cstddef>
@@ -21,6 +21,3 @@ void rgbFloatsToRgba(const float* in, unsigned char* out, int pixels, bool opaqu
 // pixels 3-channel byte pixels into 4-channel ones: the alpha bytes of out are kept, or set to
 // 255 when opaque.
 void rgbToRgba(const unsigned char* in, unsigned char* out, std::size_t pixels, bool opaque);
-
-// Test hook: false makes every function above take its plain loop.
-void setPixelRunLanes(bool on);

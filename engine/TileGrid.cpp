@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "base/DebugAssert.h"
 #include "engine/PixelRuns.h"
 
 namespace {
@@ -84,6 +85,24 @@ void waitRanges(int count, int tileEdgeSize, int extent, int m, GrowArray<int>& 
     }
 }
 
+// The geometry of one axis of count tiles of edge `edge` over `extent` with margin m: every
+// tile lies inside the picture, takes no margin or the whole margin on each side, and the stored
+// parts of the tiles follow one another without gap or overlap from 0 to the extent, so every
+// pixel is written back exactly once.
+void checkAxis(int count, int edge, int extent, int m) {
+    VV_ASSERT(count >= 1 && edge >= 1 && edge <= extent && m >= 0);
+    int stored = 0;  // end of the stored part of the tiles before
+    for (int i = 0; i < count; i++) {
+        const TileSpan s = axisSpan(i, count, edge, extent, m);
+        VV_ASSERT(s.origin >= 0 && s.readEnd == s.origin + edge && s.readEnd <= extent);
+        VV_ASSERT((s.lead == 0 || s.lead == m) && (s.trail == 0 || s.trail == m));
+        VV_ASSERT(s.writeFirst == s.origin + s.lead && s.writeEnd == s.readEnd - s.trail);
+        VV_ASSERT(s.writeFirst == stored && s.storeEnd >= s.writeFirst && s.storeEnd <= s.writeEnd);
+        stored = s.storeEnd;
+    }
+    VV_ASSERT(stored == extent);
+}
+
 }  // namespace
 
 int TileGrid::pictureWidth() const {
@@ -156,6 +175,12 @@ void TileGrid::setupGeometry(int width, int height, TileShape shape, int tileMar
     }
     waitRanges(cols, tileWidth, width, margin, colWaitFirst, colWaitLast);
     waitRanges(rows, tileHeight, height, margin, rowWaitFirst, rowWaitLast);
+    if constexpr (kDebugAsserts) {
+        if (cols > 0) {
+            checkAxis(cols, tileWidth, width, margin);
+            checkAxis(rows, tileHeight, height, margin);
+        }
+    }
 }
 
 FlexImage<float>* TileGrid::takeTile(int index, TileContext* context) {
@@ -178,6 +203,7 @@ FlexImage<float>* TileGrid::newTile() {
 }
 
 void TileGrid::fillTile(int index, FlexImage<float>* tile, TileContext* context) const {
+    VV_ASSERT(index >= 0 && index < cellCount());
     const int c = cols > 0 ? index % cols : 0;
     const int r = cols > 0 ? index / cols : 0;
     const int x0 = columnSpan(c).origin;
@@ -238,6 +264,7 @@ void TileGrid::markTaken(int index) {
 }
 
 void TileGrid::storeTile(int index, const FlexImage<float>* tile) const {
+    VV_ASSERT(index >= 0 && index < cellCount());
     const int c = cols > 0 ? index % cols : 0;
     const int r = cols > 0 ? index / cols : 0;
     const TileSpan cs = columnSpan(c), rs = rowSpan(r);
@@ -300,6 +327,7 @@ void copyTileToImage(FlexImage<unsigned char>* picture, const FlexImage<float>* 
 }
 
 PackedTile* TileGrid::packTile(int index, const FlexImage<float>* tile) const {
+    VV_ASSERT(index >= 0 && index < cellCount());
     if (image == nullptr || image->data == nullptr || tile == nullptr || tile->data == nullptr) return nullptr;
     const int c = cols > 0 ? index % cols : 0;
     const int r = cols > 0 ? index / cols : 0;
@@ -380,6 +408,7 @@ void TileGrid::holdTile(int index, FlexImage<float>* tile) {
 
 bool TileGrid::readersTaken(int index) const {
     if (cols <= 0 || startImage != nullptr) return true;  // no tile reads the picture itself
+    VV_ASSERT(index >= 0 && index < cellCount());
     int c = index % cols, r = index / cols;
     for (int rr = rowWaitFirst[r]; rr <= rowWaitLast[r]; rr++)
         for (int cc = colWaitFirst[c]; cc <= colWaitLast[c]; cc++)

@@ -1,11 +1,9 @@
 #include "styles/MonoColorcross.h"
 
-#include <immintrin.h>
-
 #include <algorithm>
 #include <cmath>
 
-#include "adjustments/BlurSharpen.h"
+#include "adjustments/AdjustmentLanes.h"
 #include "adjustments/CurveAdjustments.h"
 
 // ---------------------------------------------------------------------------------------------
@@ -64,43 +62,9 @@ namespace {
 
 constexpr int kTableSize = 256;
 
-#define VV_AVX2 __attribute__((target("avx2")))
-
-// blendCurveSample of eight samples, each through the table that starts at its own offset in
-// tables: the table position, index and interpolation in float lanes, the blend in two halves of
-// four double lanes, every step the scalar one in the scalar order (no fused multiply-add), so
-// each lane holds the scalar result bit for bit.
-VV_AVX2 inline __m256 blendCurveSamples8(const float* tables, __m256i offsets, __m256 amount255,
-                                         __m256d keep, __m256 v) {
-    const __m256 v255 = _mm256_set1_ps(255.0f);
-    // curveTablePosition(v * kInv255): not a number and below 0 give 0, above 1 gives 255.
-    const __m256 u = _mm256_mul_ps(v, _mm256_set1_ps(kInv255));
-    __m256 position =
-        _mm256_and_ps(_mm256_cmp_ps(u, _mm256_setzero_ps(), _CMP_GE_OQ), _mm256_mul_ps(u, v255));
-    position = _mm256_blendv_ps(position, v255, _mm256_cmp_ps(u, _mm256_set1_ps(1.0f), _CMP_GT_OQ));
-    // curveTableAt: index the integer part but at most 254.
-    const __m256i index = _mm256_blendv_epi8(
-        _mm256_set1_epi32(254), _mm256_cvttps_epi32(position),
-        _mm256_castps_si256(_mm256_cmp_ps(position, _mm256_set1_ps(254.0f), _CMP_LT_OQ)));
-    const __m256 i = _mm256_cvtepi32_ps(index);
-    const __m256i at = _mm256_add_epi32(offsets, index);
-    const __m256 low = _mm256_i32gather_ps(tables, at, 4);
-    const __m256 high = _mm256_i32gather_ps(tables + 1, at, 4);
-    const __m256 t = _mm256_add_ps(
-        _mm256_mul_ps(low, _mm256_sub_ps(_mm256_add_ps(i, _mm256_set1_ps(1.0f)), position)),
-        _mm256_mul_ps(high, _mm256_sub_ps(position, i)));
-    const __m256 scaled = _mm256_mul_ps(amount255, t);
-    const __m256d a0 = _mm256_cvtps_pd(_mm256_castps256_ps128(scaled));
-    const __m256d a1 = _mm256_cvtps_pd(_mm256_extractf128_ps(scaled, 1));
-    const __m256d v0 = _mm256_cvtps_pd(_mm256_castps256_ps128(v));
-    const __m256d v1 = _mm256_cvtps_pd(_mm256_extractf128_ps(v, 1));
-    const __m128 r0 = _mm256_cvtpd_ps(_mm256_add_pd(a0, _mm256_mul_pd(keep, v0)));
-    const __m128 r1 = _mm256_cvtpd_ps(_mm256_add_pd(a1, _mm256_mul_pd(keep, v1)));
-    return _mm256_set_m128(r1, r0);
-}
-
 // The cross colour over the interleaved RGB samples of eight pixels at a time: 24 samples in
-// three registers whose lanes cycle through the three channel curves.
+// three registers whose lanes cycle through the three channel curves, each lane blendCurveSample
+// of its own channel's curve to the bit.
 VV_AVX2 void colorcrossWide(const Curve curves[3], float amount255, double keep, float* samples,
                             int pixels) {
     alignas(32) float tables[3 * kTableSize + 8];
@@ -117,8 +81,8 @@ VV_AVX2 void colorcrossWide(const Curve curves[3], float amount255, double keep,
     float* p = samples;
     for (; i + 8 <= pixels; i += 8, p += 24)
         for (int k = 0; k < 3; k++)
-            _mm256_storeu_ps(p + 8 * k, blendCurveSamples8(tables, channelOffsets[k], vAmount, vKeep,
-                                                           _mm256_loadu_ps(p + 8 * k)));
+            _mm256_storeu_ps(p + 8 * k, blendCurveLanes(tables, channelOffsets[k], vAmount, vKeep,
+                                                        _mm256_loadu_ps(p + 8 * k)));
     for (; i < pixels; i++, p += 3)
         for (int j = 0; j < 3; j++) p[j] = blendCurveSample(curves[j], amount255, keep, p[j]);
 }

@@ -8,6 +8,7 @@
 #include "adjustments/BlurSharpen.h"
 #include "adjustments/SampleChecks.h"
 #include "engine/ImageModderMulti.h"
+#include "engine/VectorLanes.h"
 
 using adjcases::fillTestTile;
 using adjcases::sameSamples;

@@ -10,8 +10,8 @@
 #include <functional>
 #include <limits>
 
-#include "adjustments/BlurSharpen.h"
 #include "engine/FlexImage.h"
+#include "engine/VectorLanes.h"
 
 namespace colourlanes {
 

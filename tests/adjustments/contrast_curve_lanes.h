@@ -14,8 +14,8 @@
 #include <random>
 #include <vector>
 
-#include "adjustments/BlurSharpen.h"
 #include "engine/FlexImage.h"
+#include "engine/VectorLanes.h"
 
 namespace lanecases {
 

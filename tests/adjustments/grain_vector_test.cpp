@@ -1,6 +1,7 @@
 // The grain's noise sums run eight pixels at a time where the processor can: every version gives
 // the bytes of the plain per-pixel formula built on valueNoise, at any tile position, width and
-// strength, including positions far out where the lattice coordinates are held at the int range.
+// strength, including positions far out where the lattice coordinates are held at the int range,
+// with the eight-lane path on and switched off.
 
 #include <gtest/gtest.h>
 
@@ -9,6 +10,7 @@
 #include <cstring>
 
 #include "adjustments/Grain.h"
+#include "engine/VectorLanes.h"
 
 namespace {
 
@@ -70,6 +72,12 @@ void referenceNoise(const ImageMod& noise, FlexImage<float>& image, const TileCo
     }
 }
 
+// Puts the eight-lane switch back as it was when the test leaves.
+struct LanesRestored {
+    const bool was = wideVectorLanes();
+    ~LanesRestored() { setWideVectorLanes(was); }
+};
+
 void fillTile(FlexImage<float>& image, int w, int h, uint32_t seed) {
     image.resize(w, h, 3);
     for (std::size_t i = 0; i < image.sampleCount(); i++) {
@@ -90,22 +98,27 @@ TEST(GrainVector, EveryVersionGivesThePerPixelBytes) {
         {4, 40.0f, 0.0f, 0.0f, 0, 1, 0, 0, 19, 3},            // one-pixel-wide picture: a huge step
         {4, 70.0f, 1.0f, 0.0f, 9000, 17, 2000000000, 0, 64, 2},  // beyond the int range
     };
-    for (const auto& c : cases) {
-        ImageModNoise mod(c.amount, c.scale, c.offset);
-        mod.version = c.version;
-        TileContext context{};
-        context.tag = c.tag;
-        context.pictureWidth = c.pictureWidth;
-        context.pictureHeight = 1000;
-        context.tileX = c.tileX;
-        context.tileY = c.tileY;
-        FlexImage<float> got, want;
-        fillTile(got, c.w, c.h, 7u + c.w);
-        fillTile(want, c.w, c.h, 7u + c.w);
-        applyNoise(mod, &got, &context);
-        referenceNoise(mod, want, context);
-        EXPECT_EQ(0, std::memcmp(got.data, want.data, got.sampleCount() * sizeof(float)))
-            << "version " << c.version << " tile at " << c.tileX << ", width " << c.w;
+    const LanesRestored restore;
+    for (bool lanes : {true, false}) {
+        setWideVectorLanes(lanes);
+        for (const auto& c : cases) {
+            ImageModNoise mod(c.amount, c.scale, c.offset);
+            mod.version = c.version;
+            TileContext context{};
+            context.tag = c.tag;
+            context.pictureWidth = c.pictureWidth;
+            context.pictureHeight = 1000;
+            context.tileX = c.tileX;
+            context.tileY = c.tileY;
+            FlexImage<float> got, want;
+            fillTile(got, c.w, c.h, 7u + c.w);
+            fillTile(want, c.w, c.h, 7u + c.w);
+            applyNoise(mod, &got, &context);
+            referenceNoise(mod, want, context);
+            EXPECT_EQ(0, std::memcmp(got.data, want.data, got.sampleCount() * sizeof(float)))
+                << "version " << c.version << " tile at " << c.tileX << ", width " << c.w << ", lanes "
+                << (wideVectorLanes() ? "wide" : "plain");
+        }
     }
 }
 
@@ -119,13 +132,18 @@ TEST(GrainVector, NoiseSumsOfARunMatchValueNoise) {
         int count;
     } cases[] = {{0.0f, 0.0034f, 1.7f, -5000, 203}, {0.0f, 0.02f, 0.0f, -3, 9}, {10000.0f, 0.25f, 10012.5f, 77, 64},
                  {0.0f, 1e-6f, 3e9f, 2147483600LL, 40}};
-    for (const auto& c : cases) {
-        float got[256];
-        valueNoiseSums(octaves, c.B, c.step, c.x0, c.Y, c.count, got);
-        for (int i = 0; i < c.count; i++) {
-            const float X = fabsf(c.B + c.step * static_cast<float>(c.x0 + i));
-            const float want = valueNoise(X, c.Y) + 0.5f * valueNoise(2.0f * X, 2.0f * c.Y);
-            ASSERT_EQ(0, std::memcmp(&want, &got[i], sizeof want)) << "x0 " << c.x0 << " pixel " << i;
+    const LanesRestored restore;
+    for (bool lanes : {true, false}) {
+        setWideVectorLanes(lanes);
+        for (const auto& c : cases) {
+            float got[256];
+            valueNoiseSums(octaves, c.B, c.step, c.x0, c.Y, c.count, got);
+            for (int i = 0; i < c.count; i++) {
+                const float X = fabsf(c.B + c.step * static_cast<float>(c.x0 + i));
+                const float want = valueNoise(X, c.Y) + 0.5f * valueNoise(2.0f * X, 2.0f * c.Y);
+                ASSERT_EQ(0, std::memcmp(&want, &got[i], sizeof want))
+                    << "x0 " << c.x0 << " pixel " << i << ", lanes " << (wideVectorLanes() ? "wide" : "plain");
+            }
         }
     }
 }

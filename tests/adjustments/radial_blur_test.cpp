@@ -6,10 +6,10 @@
 #include <memory>
 #include <vector>
 
-#include "adjustments/BlurSharpen.h"
 #include "adjustments/RadialBlur.h"
 #include "adjustments/SampleChecks.h"
 #include "adjustments/VignetteDiscolorLightLeak.h"
+#include "engine/VectorLanes.h"
 
 using adjcases::allFinite;
 using adjcases::fillTestTile;

@@ -14,12 +14,14 @@
 
 #include "engine/PixelRuns.h"
 #include "engine/TileGrid.h"
+#include "engine/VectorLanes.h"
 
 namespace {
 
 struct PlainLoops {
-    PlainLoops() { setPixelRunLanes(false); }
-    ~PlainLoops() { setPixelRunLanes(true); }
+    const bool was = wideVectorLanes();
+    PlainLoops() { setWideVectorLanes(false); }
+    ~PlainLoops() { setWideVectorLanes(was); }
 };
 
 std::vector<float> hostileFloats(size_t n) {

@@ -1,6 +1,7 @@
 // Golden bytes of the shipped default styles: every style, rendered the way a final render does it
 // (the style's border last, on the bordered canvas), gives exactly the bytes it gave when the table
-// below was made. Speed work on the kernels and the renderer must leave these unchanged.
+// below was made, also with the eight-lane paths switched off. Speed work on the kernels and the
+// renderer must leave these unchanged.
 //
 // When a look's formula is changed on purpose, print a new table with
 //   VV_PRINT_GOLDEN=1 test_tools --gtest_filter='DefaultStylesGolden.*' | grep -o '{"[^}]*},'
@@ -25,6 +26,7 @@
 #include "engine/ImageModderMulti.h"
 #include "engine/MultiImageLoaderSaver.h"
 #include "engine/StyleDocument.h"
+#include "engine/VectorLanes.h"
 #include "styles/borders/BorderList.h"
 #include "styles/borders/ImageModBorder.h"
 
@@ -145,6 +147,7 @@ TEST(DefaultStylesGolden, EveryStyleGivesItsRecordedBytes) {
     std::map<std::pair<std::string, int>, uint64_t> recorded;
     for (const Golden& g : kGolden) recorded[{g.style, g.picture}] = g.hash;
     const bool print = std::getenv("VV_PRINT_GOLDEN") != nullptr;
+    const bool lanesWere = wideVectorLanes();
 
     int compared = 0;
     for (const std::string& name : styleNames()) {
@@ -164,6 +167,11 @@ TEST(DefaultStylesGolden, EveryStyleGivesItsRecordedBytes) {
             EXPECT_EQ(it->second, h) << name << " picture " << c << " changed its bytes";
             EXPECT_EQ(it->second, finalRenderHash(name, *cases[c].photo, cases[c].amount, cases[c].tile, true))
                 << name << " picture " << c << " rendered from the photo itself changed its bytes";
+            // Every kernel obeys the one eight-lane switch, and its plain loops give the same bytes.
+            setWideVectorLanes(false);
+            EXPECT_EQ(it->second, finalRenderHash(name, *cases[c].photo, cases[c].amount, cases[c].tile, false))
+                << name << " picture " << c << " rendered with the eight-lane paths off changed its bytes";
+            setWideVectorLanes(lanesWere);
             compared++;
         }
     }
