@@ -6,11 +6,11 @@
 #include <vector>
 
 #include "adjustments/BlurSharpen.h"
-#include "adjustments/SampleChecks.h"
+#include "SampleChecks.h"
 #include "engine/ImageModderMulti.h"
 
 using adjcases::fillTestTile;
-using adjcases::sameSamples;
+using testsupport::sameSamples;
 
 namespace {
 

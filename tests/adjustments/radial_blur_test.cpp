@@ -8,12 +8,12 @@
 
 #include "adjustments/BlurSharpen.h"
 #include "adjustments/RadialBlur.h"
-#include "adjustments/SampleChecks.h"
+#include "SampleChecks.h"
 #include "adjustments/VignetteDiscolorLightLeak.h"
 
-using adjcases::allFinite;
+using testsupport::allFinite;
 using adjcases::fillTestTile;
-using adjcases::sameSamples;
+using testsupport::sameSamples;
 
 namespace {
 

@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "adjustments/SampleChecks.h"
+#include "SampleChecks.h"
 #include "adjustments/Watermark.h"
 #include "engine/ImageLoaderSaver.h"
 #include "engine/ImageModderMulti.h"
@@ -16,7 +16,7 @@
 #include "base/TilePool.h"
 
 using adjcases::fillTestTile;
-using adjcases::sameSamples;
+using testsupport::sameSamples;
 
 namespace {
 
@@ -72,10 +72,7 @@ void setPath(ImageModImageOverlay& mod, const std::string& path) {
 }
 
 // Picture samples of 10, so the overlay's corners show where it went (opacity 1, opaque file).
-void flatPicture(FlexImage<float>& image, int w, int h) {
-    image.resize(w, h, 3);
-    for (size_t i = 0; i < image.sampleCount(); i++) image.data[i] = 10.0f;
-}
+void flatPicture(FlexImage<float>& image, int w, int h) { testsupport::fillFlat(image, w, h, 3, 10.0f); }
 
 // The bounding box of pixels whose blue sample is 77 (the overlay's blue).
 struct Box {

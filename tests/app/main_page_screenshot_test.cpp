@@ -1,11 +1,9 @@
 // The main page drawn into the headless framebuffer: the photo's full preview and the controls
 // where the positioner put them, kept as PNG files in the build folder (screenshots/) for a look.
-#include <sys/stat.h>
-
 #include <cstdlib>
 #include <string>
 
-#include "main_page_support.h"
+#include "testsupport/MainPageTest.h"
 #include "scene/ExpandableSprite.h"
 #include "scene/Slider2D.h"
 #include "scene/Sprite.h"
@@ -14,17 +12,7 @@
 namespace apptest {
 namespace {
 
-class MainPageScreenshotTest : public MainPageTest {
-protected:
-    gltest::Pixels shoot(const char* name) {
-        frame(true);
-        gltest::Pixels pixels = gltest::readPixels();
-        std::string folder = std::string(VV_BINARY_DIR) + "/screenshots";
-        mkdir(folder.c_str(), 0755);
-        EXPECT_TRUE(gltest::writePng(pixels, (folder + "/" + name).c_str()));
-        return pixels;
-    }
-};
+class MainPageScreenshotTest : public MainPageTest {};
 
 bool near(const unsigned char* a, const unsigned char* b, int tolerance) {
     for (int c = 0; c < 3; c++)

@@ -11,6 +11,7 @@
 #include "engine/FlexImage.h"
 #include "engine/Resample.h"
 #include "base/TilePool.h"
+#include "testsupport/Compare.h"
 
 namespace {
 
@@ -23,10 +24,7 @@ void fillNoise(FlexImage<unsigned char>& image, int w, int h, int c) {
     }
 }
 
-bool sameBytes(const FlexImage<unsigned char>& a, const FlexImage<unsigned char>& b) {
-    return a.width == b.width && a.height == b.height && a.channels == b.channels &&
-           std::equal(a.data, a.data + a.sampleCount(), b.data);
-}
+using testsupport::samePixels;
 
 TEST(ResampleLarge, SameSizeCopiesTheSourceIntoEveryChannelLayout) {
     for (int sc : {3, 4}) {
@@ -75,7 +73,7 @@ TEST(ResampleLarge, NewFourChannelOutputsEqualReadyOnes) {
         for (std::size_t k = 0; k < static_cast<std::size_t>(c.w) * c.h; k++)
             sameAlpha = sameAlpha && fresh.data[k * 4 + 3] == ready.data[k * 4 + 3];
         EXPECT_TRUE(sameAlpha);
-        if (c.insets == nullptr && c.crop == nullptr) { EXPECT_TRUE(sameBytes(fresh, ready)); }
+        if (c.insets == nullptr && c.crop == nullptr) { EXPECT_TRUE(samePixels(fresh, ready)); }
     }
 }
 
@@ -95,7 +93,7 @@ TEST(ResampleLarge, BandsOnManyThreadsGiveTheBytesOfOneThread) {
         setTilePoolThreads(8);
         std::unique_ptr<FlexImage<unsigned char>> many(resampleImage(source, c.w, c.h, c.crop, c.angle, nullptr, nullptr));
         setTilePoolThreads(0);
-        EXPECT_TRUE(sameBytes(*one, *many)) << c.w << "x" << c.h << " angle " << c.angle;
+        EXPECT_TRUE(samePixels(*one, *many)) << c.w << "x" << c.h << " angle " << c.angle;
         EXPECT_EQ(one->pixelScale, many->pixelScale);
     }
 }

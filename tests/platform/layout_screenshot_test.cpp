@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "PlatformTestSupport.h"
+#include "testsupport/Desktop.h"
 #include "engine/ImageWriter.h"
 #include "platform/PhotoFileIntake.h"
 
@@ -25,7 +25,7 @@ using Picture = std::unique_ptr<FlexImage<unsigned char>>;
 
 // A run of the program in its own folders, without a display.
 struct LayoutRun {
-    TempFolder root;
+    ScratchFolder root;
     std::map<std::string, std::string> env;
     LayoutRun() {
         for (const char* f : {"home", "docs", "config", "pictures", "runtime"}) mkdir((root / f).c_str(), 0700);
@@ -177,7 +177,7 @@ TEST(LayoutScreenshots, SaveIsReachableInTheNarrowestWindow) {
                           {"--dialog-script", "1200px", rotatedTestPhoto()});
     ASSERT_TRUE(p);
     EXPECT_EQ(p->width, 614);
-    EXPECT_EQ(listFolder(run.root / "pictures").size(), 1u);
+    EXPECT_EQ(listFolder(run.root / "pictures", DotFiles::Skip).size(), 1u);
 }
 
 // A photo of one colour (white or black), shown as it is (no styles), at window sizes and interface

@@ -23,7 +23,7 @@
 #include "styles/Look1974.h"
 #include "styles/Look1983.h"
 #include "styles/ItalianoDariz.h"
-#include "styles/LookTestSupport.h"
+#include "LookTestSupport.h"
 #include "styles/MonoColorcross.h"
 
 namespace {

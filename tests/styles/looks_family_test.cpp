@@ -9,7 +9,7 @@
 #include <memory>
 #include <string>
 
-#include "styles/LookTestSupport.h"
+#include "LookTestSupport.h"
 #include "styles/MonoColorcross.h"
 #include "styles/PlasticHipster.h"
 #include "styles/SaloonWeddingLolo.h"
@@ -17,6 +17,8 @@
 #include "styles/SkaterPoolside.h"
 
 namespace {
+
+using looktest::catalogueIndex;
 
 struct LookRow {
     const char* type;
@@ -56,13 +58,6 @@ const std::vector<LookRow>& lookRows() {
          [] { return new ImageModSaloon(); }, {1, 4}},
     };
     return rows;
-}
-
-int catalogueIndex(const char* type) {
-    const GrowArray<ImageMod*>& all = allModPrototypes();
-    for (int i = 0; i < all.numThings; i++)
-        if (all.theArray[i]->typeName.equals(GrowString(type))) return i;
-    return -1;
 }
 
 }  // namespace

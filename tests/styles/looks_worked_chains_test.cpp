@@ -15,7 +15,7 @@
 #include "adjustments/SplitToneCorrection.h"
 #include "adjustments/VignetteDiscolorLightLeak.h"
 #include "engine/ColorSpace.h"
-#include "styles/LookTestSupport.h"
+#include "LookTestSupport.h"
 #include "styles/PlasticHipster.h"
 #include "styles/SaloonWeddingLolo.h"
 #include "styles/SilverAutochrome.h"

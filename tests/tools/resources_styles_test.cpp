@@ -27,6 +27,7 @@
 #include "engine/StyleDocument.h"
 #include "engine/XmlNode.h"
 #include "styles/borders/ImageModBorder.h"
+#include "testsupport/Files.h"
 
 namespace {
 
@@ -49,13 +50,6 @@ std::vector<std::string> styleFiles(const std::string& folder) {
     }
     std::sort(names.begin(), names.end());
     return names;
-}
-
-std::string readBytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
 }
 
 std::string writeTree(const XmlNode& document) {
@@ -171,7 +165,7 @@ TEST(ResourcesStyles, FilesAreInTheWritersForm) {
     for (const std::string& f : styleFiles(kSourceStyles)) {
         XmlNode doc;
         ASSERT_TRUE(readXmlTree(GrowString((kSourceStyles + f).c_str()), doc)) << f;
-        EXPECT_EQ(writeTree(doc), readBytes(kSourceStyles + f)) << f;
+        EXPECT_EQ(writeTree(doc), testsupport::readFile(kSourceStyles + f)) << f;
     }
 }
 
@@ -299,7 +293,7 @@ TEST(ResourcesStyles, ReadAndWrittenBackUnchanged) {
         ASSERT_TRUE(readStyleFile(GrowString((kSourceStyles + f).c_str()), mods, allModPrototypes())) << f;
         XmlNode doc;
         buildStyleDocument(mods, doc);
-        EXPECT_EQ(writeTree(doc), readBytes(kSourceStyles + f)) << f;
+        EXPECT_EQ(writeTree(doc), testsupport::readFile(kSourceStyles + f)) << f;
         deleteModList(mods);
     }
     if (catalogueComplete()) {
