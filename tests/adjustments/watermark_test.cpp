@@ -23,16 +23,12 @@ namespace {
 class WatermarkTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        static MultiImageLoaderSaver loader;
-        previous = globalImageLoader;
-        globalImageLoader = &loader;
         folder = std::string(VV_BINARY_DIR) + "/watermark_test_" + std::to_string(getpid());
         mkdir(folder.c_str(), 0755);
         allowOnly({folder});
     }
     void TearDown() override {
         allowOnly({});
-        globalImageLoader = previous;
         for (const std::string& f : files) unlink(f.c_str());
         rmdir((folder + "/folder.png").c_str());
         rmdir(folder.c_str());
@@ -62,7 +58,7 @@ protected:
         setWatermarkFolders(list);
     }
 
-    ImageLoaderSaver* previous = nullptr;
+    testsupport::ScopedImageLoader loader;
     std::string folder;
     std::vector<std::string> files;
 };

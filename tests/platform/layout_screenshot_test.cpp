@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "testsupport/Compare.h"
 #include "testsupport/Desktop.h"
 #include "engine/ImageWriter.h"
 #include "platform/PhotoFileIntake.h"
@@ -61,10 +62,6 @@ const unsigned char* at(const FlexImage<unsigned char>& p, int x, int y) {
     return p.data + ((size_t)y * p.width + x) * 3;
 }
 
-int difference(const unsigned char* a, const unsigned char* b) {
-    return std::max({std::abs(a[0] - b[0]), std::abs(a[1] - b[1]), std::abs(a[2] - b[2])});
-}
-
 // A swipe across the picture (to the left: the next style; to the right: the previous one).
 std::string swipe(int frame, int fromX, int toX, int y) {
     std::string s;
@@ -99,7 +96,7 @@ TEST(LayoutScreenshots, SwipesAndTheMenuLeaveTheBarsAndTheSliderInPlace) {
     std::string first;
     for (int y = 0; y < a->height; y++) {
         int worst = 0;
-        for (int x = 0; x < a->width; x++) worst = std::max(worst, difference(at(*a, x, y), at(*b, x, y)));
+        for (int x = 0; x < a->width; x++) worst = std::max(worst, colourDifference(at(*a, x, y), at(*b, x, y)));
         if (worst > 2) {
             if (rowsDiffering++ == 0) first = std::to_string(y);
         }
@@ -111,7 +108,7 @@ TEST(LayoutScreenshots, SwipesAndTheMenuLeaveTheBarsAndTheSliderInPlace) {
     for (int x : {40, 80, 400})
         for (const Picture* p : {&a, &b}) {
             int rows = 0;
-            for (int y = sliderTop; y < sliderTop + 106; y++) rows += difference(at(**p, x, y), at(**p, x, sliderTop - 10)) > 25;
+            for (int y = sliderTop; y < sliderTop + 106; y++) rows += colourDifference(at(**p, x, y), at(**p, x, sliderTop - 10)) > 25;
             EXPECT_GE(rows, 8) << "at x " << x;
         }
 }

@@ -28,6 +28,7 @@
 #include "engine/XmlNode.h"
 #include "styles/borders/ImageModBorder.h"
 #include "testsupport/Files.h"
+#include "testsupport/Pictures.h"
 
 namespace {
 
@@ -321,11 +322,9 @@ TEST(ResourcesStyles, EveryStyleIsFarInsideTheCostBudget) {
 // Each style, read as the application reads it, renders the sample photo: the picture changes and
 // keeps its size.
 TEST(ResourcesStyles, EveryStyleRendersTheSamplePhoto) {
-    static MultiImageLoaderSaver loader;
-    ImageLoaderSaver* previous = globalImageLoader;
-    globalImageLoader = &loader;  // frame borders read their frame images through it
+    testsupport::ScopedImageLoader loader;  // frame borders read their frame images through it
     FlexImage<unsigned char> sample(10, 10, 3);
-    ASSERT_TRUE(loader.load(GrowString(kSample.c_str()), sample));
+    ASSERT_TRUE(testsupport::programImageLoader().load(GrowString(kSample.c_str()), sample));
     ASSERT_EQ(sample.width, 600);
     ASSERT_EQ(sample.height, 400);
     bool complete = catalogueComplete();
@@ -364,7 +363,6 @@ TEST(ResourcesStyles, EveryStyleRendersTheSamplePhoto) {
         }
         deleteModList(mods);
     }
-    globalImageLoader = previous;
 }
 
 }  // namespace

@@ -22,6 +22,10 @@ bool allFinite(const FlexImage<float>& image) {
     return true;
 }
 
+int colourDifference(const unsigned char* a, const unsigned char* b) {
+    return std::max({std::abs(a[0] - b[0]), std::abs(a[1] - b[1]), std::abs(a[2] - b[2])});
+}
+
 double meanDifference(const FlexImage<unsigned char>& a, const FlexImage<unsigned char>& b) {
     double sum = 0;
     const size_t n = static_cast<size_t>(a.width) * a.height;

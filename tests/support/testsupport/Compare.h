@@ -16,6 +16,8 @@ bool sameSamples(const FlexImage<float>& a, const FlexImage<float>& b);
 // No sample is a NaN or infinite.
 bool allFinite(const FlexImage<float>& image);
 
+// The largest difference between the first three samples of two pixels.
+int colourDifference(const unsigned char* a, const unsigned char* b);
 // Mean absolute difference of the first three channels of two pictures of one size.
 double meanDifference(const FlexImage<unsigned char>& a, const FlexImage<unsigned char>& b);
 // Largest absolute difference between two sample lists (over the shorter length).

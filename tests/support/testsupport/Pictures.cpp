@@ -2,8 +2,6 @@
 
 #include <algorithm>
 
-#include "engine/ImageLoaderSaver.h"
-#include "engine/MultiImageLoaderSaver.h"
 
 namespace testsupport {
 
@@ -26,10 +24,16 @@ FlexImage<unsigned char>* rampPhoto(int w, int h, unsigned char dark) {
     return photo;
 }
 
-void installImageLoader() {
+MultiImageLoaderSaver& programImageLoader() {
     static MultiImageLoaderSaver loader;
-    globalImageLoader = &loader;
+    return loader;
 }
+
+void installImageLoader() { globalImageLoader = &programImageLoader(); }
+
+ScopedImageLoader::ScopedImageLoader() : previous(globalImageLoader) { installImageLoader(); }
+
+ScopedImageLoader::~ScopedImageLoader() { globalImageLoader = previous; }
 
 FlexImage<unsigned char>* copyPicture(const FlexImage<unsigned char>& p) {
     auto* q = new FlexImage<unsigned char>(p.width, p.height, p.channels);

@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "engine/FlexImage.h"
+#include "engine/ImageLoaderSaver.h"
+#include "engine/MultiImageLoaderSaver.h"
 
 namespace testsupport {
 
@@ -74,8 +76,22 @@ void fillNoise(FlexImage<unsigned char>& image, int w, int h, int channels, unsi
 // 200 and dark.
 FlexImage<unsigned char>* rampPhoto(int w, int h, unsigned char dark = 60);
 
-// Makes the program's image loader (JPEG, PNG, TIFF, WebP) the one every image file is read with.
+// The program's image loader (JPEG, PNG, TIFF, WebP), one for the process.
+MultiImageLoaderSaver& programImageLoader();
+// Makes it the one every image file is read with.
 void installImageLoader();
+// Makes it the one every image file is read with for as long as the object lives; the loader
+// before comes back afterwards, also when a failed assertion ends the test early.
+class ScopedImageLoader {
+public:
+    ScopedImageLoader();
+    ~ScopedImageLoader();
+    ScopedImageLoader(const ScopedImageLoader&) = delete;
+    ScopedImageLoader& operator=(const ScopedImageLoader&) = delete;
+
+private:
+    ImageLoaderSaver* previous;
+};
 
 // A copy of the picture with its pixel scale and insets.
 FlexImage<unsigned char>* copyPicture(const FlexImage<unsigned char>& p);
