@@ -14,6 +14,7 @@
 #include "engine/ImageWriter.h"
 #include "engine/MultiImageLoaderSaver.h"
 #include "base/TilePool.h"
+#include "testsupport/ScratchFolder.h"
 
 using adjcases::fillTestTile;
 using testsupport::sameSamples;
@@ -23,16 +24,10 @@ namespace {
 class WatermarkTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        folder = std::string(VV_BINARY_DIR) + "/watermark_test_" + std::to_string(getpid());
         mkdir(folder.c_str(), 0755);
         allowOnly({folder});
     }
-    void TearDown() override {
-        allowOnly({});
-        for (const std::string& f : files) unlink(f.c_str());
-        rmdir((folder + "/folder.png").c_str());
-        rmdir(folder.c_str());
-    }
+    void TearDown() override { allowOnly({}); }
 
     // A file of w x h whose pixel (x, y) is red = x, green = y (mod 256), blue 77, with the given
     // alpha everywhere.
@@ -48,7 +43,6 @@ protected:
             }
         std::string path = folder + "/" + name;
         EXPECT_TRUE(savePngFile(logo, path.c_str()));
-        files.push_back(path);
         return path;
     }
 
@@ -59,8 +53,9 @@ protected:
     }
 
     testsupport::ScopedImageLoader loader;
-    std::string folder;
-    std::vector<std::string> files;
+    // The watermark folder, with room beside it for files outside it.
+    testsupport::ScratchFolder scratch{"vv-watermark"};
+    const std::string folder = scratch / "watermarks";
 };
 
 void setPath(ImageModImageOverlay& mod, const std::string& path) {
@@ -197,15 +192,12 @@ TEST_F(WatermarkTest, EmptyUnreadableAndRefusedFilesLeaveThePicture) {
     const std::string good = writeLogo("good.png", 20, 20);
     std::string renamed = folder + "/logo.gif";
     ASSERT_EQ(link(good.c_str(), renamed.c_str()), 0);
-    files.push_back(renamed);
     std::string upper = folder + "/LOGO.PNG";
     ASSERT_EQ(link(good.c_str(), upper.c_str()), 0);
-    files.push_back(upper);
     std::string garbage = folder + "/broken.png";
     FILE* f = fopen(garbage.c_str(), "wb");
     fputs("not a picture", f);
     fclose(f);
-    files.push_back(garbage);
     mkdir((folder + "/folder.png").c_str(), 0755);
     struct Row {
         std::string path;
@@ -281,7 +273,6 @@ TEST_F(WatermarkTest, OnlyFilesInsideTheWatermarkFoldersAreRead) {
     ASSERT_EQ(link(inside.c_str(), outside.c_str()), 0);
     const std::string linked = folder + "/linked.png";
     ASSERT_EQ(symlink(outside.c_str(), linked.c_str()), 0);
-    files.push_back(linked);
     const std::string climbing = folder + "/../" + outsideFolder.substr(outsideFolder.rfind('/') + 1) + "/outside.png";
     const struct {
         std::string path;

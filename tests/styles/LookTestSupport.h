@@ -8,8 +8,6 @@
 
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <cmath>
 #include <cstring>
 #include <initializer_list>
@@ -27,6 +25,7 @@
 #include "base/TilePool.h"
 #include "testsupport/Compare.h"
 #include "testsupport/Pictures.h"
+#include "testsupport/ScratchFolder.h"
 
 namespace looktest {
 
@@ -235,8 +234,8 @@ inline void expectHostileVariationGivesFiniteSamples(const ImageMod& look,
 // of the same type and version, equal to the original, that renders the same samples.
 inline void expectDocumentRestoresLook(const ImageMod& look, std::initializer_list<int> versions,
                                        const GrowArray<ImageMod*>& registry = allModPrototypes()) {
-    const std::string path = std::string(VV_BINARY_DIR) + "/look_roundtrip_" +
-                             std::to_string(getpid()) + ".pvf";
+    testsupport::ScratchFolder scratch("vv-look-roundtrip");
+    const std::string path = scratch / "look.pvf";
     for (int version : versions) {
         SCOPED_TRACE(describe(look, version, 61.25f));
         auto copy = lookCopy(look, version, 0.625f, 61.25f);
@@ -260,7 +259,6 @@ inline void expectDocumentRestoresLook(const ImageMod& look, std::initializer_li
         EXPECT_TRUE(sameSamples(a, b));
         deleteModList(read);
     }
-    unlink(path.c_str());
 }
 
 // All five checks.
