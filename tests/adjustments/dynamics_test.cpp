@@ -91,11 +91,7 @@ TEST(Dynamics, OverlayInAWhiteAndABlackSurround) {
     ImageModDynamics dynamics;
     dynamics.variables.theArray[0]->value = 100.0f;
     ASSERT_EQ(dynamics.getTileMargin(3000, 2000, 1.0f), 23);
-    TileContext context;
-    context.pictureWidth = 3000;
-    context.pictureHeight = 2000;
-    context.tileX = 1400;
-    context.tileY = 900;
+    TileContext context = testsupport::tileContext(3000, 2000, 1400, 900);
     for (const Row& row : rows) {
         SCOPED_TRACE(std::to_string(row.probe) + " in " + std::to_string(row.surround));
         FlexImage<float> tile;

@@ -175,11 +175,7 @@ TEST(Lightleak, VariationDrawsColourStrengthAndShape) {
     leak.variables.theArray[0]->value = 0.6f;
     ImageModDiscolor expected(makeColor(241.97f, 135.89f, 109.20f), 0.8027f * 0.6f, 248.75f, 1.45f,
                               0.1984f);
-    TileContext context;
-    context.pictureWidth = 400;
-    context.pictureHeight = 300;
-    context.tileX = 120;
-    context.tileY = 80;
+    TileContext context = testsupport::tileContext(400, 300, 120, 80);
     FlexImage<float> a, b;
     fillTestTile(a, 64, 48);
     fillTestTile(b, 64, 48);

@@ -143,11 +143,7 @@ inline void expectAmountZeroLeavesTileUntouched(const ImageMod& look,
                 tile.data[4] = -3.5f;
                 tile.data[5] = 260.25f;
                 copyImage(before, tile, true);
-                TileContext context;
-                context.pictureWidth = 200;
-                context.pictureHeight = 150;
-                context.tileX = 40;
-                context.tileY = 30;
+                TileContext context = testsupport::tileContext(200, 150, 40, 30);
                 copy->apply(&tile, nullptr);
                 EXPECT_TRUE(sameSamples(tile, before)) << channels << " channels, no context";
                 copy->apply(&tile, &context);
@@ -217,11 +213,7 @@ inline void expectHostileVariationGivesFiniteSamples(const ImageMod& look,
                 copy->apply(&tile, nullptr);
                 EXPECT_TRUE(allFinite(tile)) << "no context";
                 fillLookTile(tile, 31, 23);
-                TileContext context;
-                context.pictureWidth = 4000;
-                context.pictureHeight = 3000;
-                context.tileX = 1999;
-                context.tileY = 7;
+                TileContext context = testsupport::tileContext(4000, 3000, 1999, 7);
                 copy->apply(&tile, &context);
                 EXPECT_TRUE(allFinite(tile)) << "with context";
             }
@@ -284,11 +276,7 @@ inline int catalogueIndex(const char* type) {
 inline float edgeStep(ImageMod& look) {
     FlexImage<float> tile;
     fillPixels(tile, 400, 40, 3, [](int x, int, float* p) { p[0] = p[1] = p[2] = x < 200 ? 40.0f : 210.0f; });
-    TileContext context;
-    context.pictureWidth = 3000;
-    context.pictureHeight = 2000;
-    context.tileX = 1300;
-    context.tileY = 980;
+    TileContext context = testsupport::tileContext(3000, 2000, 1300, 980);
     look.apply(&tile, &context);
     float step = 0;
     for (int y = 0; y < 40; y++) step += pixelAt(tile, 200, y)[1] - pixelAt(tile, 199, y)[1];

@@ -26,11 +26,7 @@ inline void toFloat(const FlexImage<unsigned char>& in, FlexImage<float>& out) {
 }
 
 inline TileContext contextFor(const FlexImage<float>& picture, int x, int y) {
-    TileContext context;
-    context.pictureWidth = picture.width;
-    context.pictureHeight = picture.height;
-    context.tileX = x;
-    context.tileY = y;
+    TileContext context = testsupport::tileContext(picture.width, picture.height, x, y);
     for (int k = 0; k < 4; k++) context.insets[k] = picture.insets[k];
     context.pixelScale = picture.pixelScale;
     return context;

@@ -30,11 +30,7 @@ inline Samples applied(const ImageMod& look, int version, float amount, float va
     FlexImage<float> tile;
     looktest::fillLookTile(tile, width, height);
     if (pictureWidth > 0) {
-        TileContext context;
-        context.pictureWidth = pictureWidth;
-        context.pictureHeight = pictureHeight;
-        context.tileX = tileX;
-        context.tileY = tileY;
+        TileContext context = testsupport::tileContext(pictureWidth, pictureHeight, tileX, tileY);
         copy->apply(&tile, &context);
     } else {
         copy->apply(&tile, nullptr);

@@ -10,6 +10,7 @@
 #include "engine/FlexImage.h"
 #include "engine/ImageLoaderSaver.h"
 #include "engine/MultiImageLoaderSaver.h"
+#include "engine/TileContext.h"
 
 namespace testsupport {
 
@@ -95,6 +96,17 @@ private:
 
 // A copy of the picture with its pixel scale and insets.
 FlexImage<unsigned char>* copyPicture(const FlexImage<unsigned char>& p);
+
+// The context of a tile whose top left pixel is (tileX, tileY) of a pictureWidth x pictureHeight
+// picture (no insets, pixel scale 1).
+inline TileContext tileContext(int pictureWidth, int pictureHeight, int tileX = 0, int tileY = 0) {
+    TileContext context;
+    context.pictureWidth = pictureWidth;
+    context.pictureHeight = pictureHeight;
+    context.tileX = tileX;
+    context.tileY = tileY;
+    return context;
+}
 
 // The renderer's float-to-byte rule: not a number and negatives to 0, above 255 to 255, else
 // truncation.
