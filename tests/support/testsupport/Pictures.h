@@ -1,9 +1,9 @@
-// Test pictures: fills by a rule, flat pictures, pseudo-random noise, a ramp photo, and the
-// renderer's float-to-byte rule for the bytes a test expects.
+// Test pictures: fills by a rule, flat and one-colour pictures, pseudo-random noise, a ramp photo,
+// pixel access, the program's image loader, tile contexts, and the renderer's float-to-byte rule
+// for the bytes a test expects.
 #pragma once
 
 #include <cstddef>
-#include <memory>
 #include <type_traits>
 #include <vector>
 
