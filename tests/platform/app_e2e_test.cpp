@@ -15,7 +15,7 @@
 #include <thread>
 #include <unistd.h>
 
-#include "testsupport/Desktop.h"
+#include "testsupport/ShellTest.h"
 #include "platform/ChildProcess.h"
 #include "engine/Resample.h"
 #include "platform/PhotoFileIntake.h"

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "testsupport/Desktop.h"
+#include "testsupport/ShellTest.h"
 #include "platform/DesktopSystemFunctions.h"
 #include "platform/ZenityDialogs.h"
 

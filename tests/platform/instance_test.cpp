@@ -7,7 +7,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
-#include "testsupport/Desktop.h"
+#include "testsupport/ShellTest.h"
 #include "platform/ChildProcess.h"
 #include "platform/InstanceChannel.h"
 

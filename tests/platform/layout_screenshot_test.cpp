@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "testsupport/Compare.h"
-#include "testsupport/Desktop.h"
+#include "testsupport/ShellTest.h"
 #include "engine/ImageWriter.h"
 #include "platform/PhotoFileIntake.h"
 

@@ -13,7 +13,7 @@
 #include <unistd.h>
 
 #include "testsupport/Compare.h"
-#include "testsupport/Desktop.h"
+#include "testsupport/ShellTest.h"
 #include "engine/ImageWriter.h"
 #include "engine/MultiImageLoaderSaver.h"
 #include "engine/PhotoMetadata.h"

@@ -3,7 +3,7 @@
 
 #include <ctime>
 
-#include "testsupport/Desktop.h"
+#include "testsupport/ShellTest.h"
 #include "services/PlatformFiles.h"
 #include "services/UserDefaults.h"
 #include "platform/DesktopSystemFunctions.h"

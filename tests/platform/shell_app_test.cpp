@@ -15,7 +15,7 @@
 #include <functional>
 #include <thread>
 
-#include "testsupport/Desktop.h"
+#include "testsupport/ShellTest.h"
 #include "app/FilterPreviewPage.h"
 #include "app/MainMenuPage.h"
 #include "app/PVWorldManager.h"

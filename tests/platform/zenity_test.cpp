@@ -5,7 +5,7 @@
 #include <chrono>
 #include <cstdlib>
 
-#include "testsupport/Desktop.h"
+#include "testsupport/ShellTest.h"
 #include "platform/DesktopSystemFunctions.h"
 #include "base/ThreadObject.h"
 

@@ -1,4 +1,4 @@
-#include "testsupport/Desktop.h"
+#include "testsupport/ShellTest.h"
 
 #include <fcntl.h>
 #include <signal.h>
