@@ -33,7 +33,6 @@ std::string testResourcesFolder() {
 void AppTest::SetUp() {
     ASSERT_TRUE(gltest::makeCurrent(64, 64)) << gltest::failureReason();
     scratch = std::make_unique<ScratchFolder>("vv-app");
-    ASSERT_FALSE(scratch->path().empty());
     root = scratch->path();
     documents = root + "/docs/";
     config = root + "/config/";

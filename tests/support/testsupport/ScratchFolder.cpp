@@ -1,8 +1,9 @@
 #include "testsupport/ScratchFolder.h"
 
-#include <gtest/gtest.h>
-
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
+#include <stdexcept>
 #include <vector>
 
 #include "testsupport/Files.h"
@@ -14,10 +15,9 @@ ScratchFolder::ScratchFolder(const std::string& prefix) {
     std::string pattern = std::string(base && *base ? base : "/tmp") + "/" + prefix + "-XXXXXX";
     std::vector<char> buffer(pattern.begin(), pattern.end());
     buffer.push_back('\0');
-    if (mkdtemp(buffer.data()) != nullptr)
-        folder = buffer.data();
-    else
-        ADD_FAILURE() << "cannot make a scratch folder " << pattern;
+    if (mkdtemp(buffer.data()) == nullptr)
+        throw std::runtime_error("cannot make a scratch folder " + pattern + ": " + std::strerror(errno));
+    folder = buffer.data();
 }
 
 ScratchFolder::~ScratchFolder() {

@@ -9,7 +9,7 @@ namespace testsupport {
 class ScratchFolder {
 public:
     // The folder's name starts with prefix and ends in six random characters. A folder that cannot
-    // be made fails the running test; path() is then empty.
+    // be made throws std::runtime_error, which fails the running test before it writes anywhere.
     explicit ScratchFolder(const std::string& prefix = "vv-test");
     ~ScratchFolder();
     ScratchFolder(const ScratchFolder&) = delete;
