@@ -15,7 +15,6 @@
 #include <string>
 #include <vector>
 
-#include "GLTestContext.h"
 #include "app/MainInterfacePage.h"
 #include "app/PVWorldManager.h"
 #include "engine/ImageModVariable.h"
@@ -25,9 +24,7 @@
 #include "services/UserDefaults.h"
 #include "base/ThreadObject.h"
 #include "scene/ResourcePaths.h"
-
-// The headless context of the scene tests.
-#include "GLTestContext.cpp"
+#include "testsupport/GLContext.h"
 
 namespace {
 

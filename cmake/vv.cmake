@@ -14,13 +14,15 @@ endfunction()
 
 # vv_test_dir(NAME DIR DEPS target... [CONCURRENCY gtest-filter])
 # One GoogleTest executable of every .cpp in tests/DIR (and its subfolders), registered with CTest.
+# A test includes the code under test by its path from the top ("engine/ImageMod.h"), the test
+# support by "testsupport/..." (a DEPS library of tests/support) and a header of its own folder by
+# its bare name.
 # The tests the filter selects carry the CTest label "concurrency" (the thread-sanitizer run).
 function(vv_test_dir name dir)
   cmake_parse_arguments(ARG "" "CONCURRENCY" "DEPS" ${ARGN})
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/${dir}/*.cpp)
   add_executable(${name} ${srcs})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gtest_main GTest::gmock)
-  target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests)
   target_compile_definitions(${name} PRIVATE
     VV_SOURCE_DIR="${CMAKE_SOURCE_DIR}" VV_BINARY_DIR="${CMAKE_BINARY_DIR}")
   if(ARG_CONCURRENCY)

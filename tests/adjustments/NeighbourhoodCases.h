@@ -5,7 +5,7 @@
 #include <functional>
 #include <vector>
 
-#include "adjustments/AdjustmentCases.h"
+#include "AdjustmentCases.h"
 
 namespace nbcases {
 

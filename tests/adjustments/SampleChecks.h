@@ -3,9 +3,13 @@
 
 #include <gtest/gtest.h>
 
-#include "adjustments/AdjustmentCases.h"
+#include "AdjustmentCases.h"
+#include "testsupport/Compare.h"
+#include "testsupport/Pictures.h"
 
 namespace adjcases {
+
+using testsupport::samplesNear;
 
 // Applies the mod to a one-row image holding the given samples; returns the samples after.
 inline std::vector<float> applyToSamples(ImageMod& mod, const std::vector<float>& samples,
@@ -25,18 +29,6 @@ inline std::vector<float> runOnSamples(const std::function<void(FlexImage<float>
     for (size_t i = 0; i < samples.size(); i++) image.data[i] = samples[i];
     kernel(&image);
     return std::vector<float>(image.data, image.data + samples.size());
-}
-
-inline ::testing::AssertionResult samplesNear(const std::vector<float>& actual,
-                                              const std::vector<float>& expected, float tolerance) {
-    if (actual.size() != expected.size()) return ::testing::AssertionFailure() << "size differs";
-    for (size_t i = 0; i < actual.size(); i++) {
-        if (!(std::fabs(actual[i] - expected[i]) <= tolerance))
-            return ::testing::AssertionFailure()
-                   << "sample " << i << ": " << actual[i] << " expected " << expected[i]
-                   << " (tolerance " << tolerance << ")";
-    }
-    return ::testing::AssertionSuccess();
 }
 
 }  // namespace adjcases

@@ -6,12 +6,12 @@
 #include <vector>
 
 #include "adjustments/BlurSharpen.h"
-#include "adjustments/SampleChecks.h"
+#include "SampleChecks.h"
 #include "engine/ImageModderMulti.h"
 #include "engine/VectorLanes.h"
 
 using adjcases::fillTestTile;
-using adjcases::sameSamples;
+using testsupport::sameSamples;
 
 namespace {
 

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "adjustments/AdjustmentCases.h"
-#include "adjustments/SampleChecks.h"
+#include "AdjustmentCases.h"
+#include "SampleChecks.h"
 #include "catalogue/ModCatalogue.h"
 #include "engine/ImageMod.h"
 #include "adjustments/ContrastSaturation.h"
@@ -62,11 +62,7 @@ void fill(FlexImage<float>& image, const Picture& picture, int width, int height
             picture.fill(x, y, width, image.data + (static_cast<size_t>(y) * width + x) * 3);
 }
 
-unsigned char toByte(float v) {
-    if (!(v >= 0.0f)) return 0;
-    if (v > 255.0f) return 255;
-    return static_cast<unsigned char>(v);
-}
+using testsupport::toByte;
 
 // The first fault of one apply, or an empty text. checkBright: a sample above 200 may not be
 // written back as 0 (a neutral picture at a reduced strength).

@@ -6,7 +6,7 @@
 
 #include "adjustments/ColorizeMethod.h"
 #include "adjustments/Dye.h"
-#include "adjustments/colour_lanes_support.h"
+#include "colour_lanes_support.h"
 
 using colourlanes::fillHostileTile;
 using colourlanes::lanesEqualPlain;

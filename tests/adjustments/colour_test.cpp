@@ -11,7 +11,7 @@
 #include "adjustments/ColorTemperature.h"
 #include "adjustments/ColorizeMethod.h"
 #include "adjustments/Dye.h"
-#include "adjustments/SampleChecks.h"
+#include "SampleChecks.h"
 #include "adjustments/SimpleColor.h"
 #include "adjustments/SplitToneCorrection.h"
 

@@ -6,7 +6,7 @@
 #include <cmath>
 
 #include "adjustments/ContrastSaturation.h"
-#include "adjustments/contrast_curve_lanes.h"
+#include "contrast_curve_lanes.h"
 
 using lanecases::appendGreyPixels;
 using lanecases::expectLanesMatchPlain;

@@ -8,10 +8,10 @@
 #include <vector>
 
 #include "adjustments/CropOutputSize.h"
-#include "adjustments/SampleChecks.h"
+#include "SampleChecks.h"
 
 using adjcases::fillTestTile;
-using adjcases::sameSamples;
+using testsupport::sameSamples;
 
 TEST(OutputSize, ReconcileSequence) {
     ImageModSize size;

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "adjustments/CurveAdjustments.h"
-#include "adjustments/contrast_curve_lanes.h"
+#include "contrast_curve_lanes.h"
 
 using lanecases::appendGreyPixels;
 using lanecases::expectLanesMatchPlain;

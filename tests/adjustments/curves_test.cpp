@@ -6,7 +6,7 @@
 
 #include "adjustments/CurveAdjustments.h"
 #include "adjustments/HueRegion.h"
-#include "adjustments/SampleChecks.h"
+#include "SampleChecks.h"
 #include "adjustments/ShadowsHighlights.h"
 #include "adjustments/ToneCurve.h"
 #include "adjustments/ContrastSaturation.h"

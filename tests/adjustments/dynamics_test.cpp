@@ -3,24 +3,11 @@
 #include <gtest/gtest.h>
 
 #include "adjustments/Dynamics.h"
-#include "adjustments/SampleChecks.h"
+#include "SampleChecks.h"
 
 using adjcases::fillTestTile;
-using adjcases::sameSamples;
-
-namespace {
-
-// A tile of one colour: its blurred neighbourhood is that colour everywhere.
-void uniformTile(FlexImage<float>& tile, int w, int h, float r, float g, float b) {
-    tile.resize(w, h, 3);
-    for (int i = 0; i < w * h; i++) {
-        tile.data[i * 3] = r;
-        tile.data[i * 3 + 1] = g;
-        tile.data[i * 3 + 2] = b;
-    }
-}
-
-}  // namespace
+using testsupport::fillColour;  // a tile of one colour: its blurred neighbourhood is that colour everywhere
+using testsupport::sameSamples;
 
 TEST(Dynamics, OverlayWorkedExamples) {
     // With the member blur rebuilt from Radius 0 the local level is each pixel's own luma; on a
@@ -42,7 +29,7 @@ TEST(Dynamics, OverlayWorkedExamples) {
         ImageModDynamics dynamics;
         dynamics.variables.theArray[0]->value = row.amount;
         FlexImage<float> tile;
-    uniformTile(tile, 9, 9, row.level, row.level, row.level);
+    fillColour(tile, 9, 9, row.level, row.level, row.level);
         dynamics.apply(&tile, nullptr);
         EXPECT_NEAR(tile.data[40 * 3], row.expected, 1e-3f) << row.amount << " " << row.level;
     }
@@ -104,15 +91,11 @@ TEST(Dynamics, OverlayInAWhiteAndABlackSurround) {
     ImageModDynamics dynamics;
     dynamics.variables.theArray[0]->value = 100.0f;
     ASSERT_EQ(dynamics.getTileMargin(3000, 2000, 1.0f), 23);
-    TileContext context;
-    context.pictureWidth = 3000;
-    context.pictureHeight = 2000;
-    context.tileX = 1400;
-    context.tileY = 900;
+    TileContext context = testsupport::tileContext(3000, 2000, 1400, 900);
     for (const Row& row : rows) {
         SCOPED_TRACE(std::to_string(row.probe) + " in " + std::to_string(row.surround));
         FlexImage<float> tile;
-        uniformTile(tile, 61, 61, row.surround, row.surround, row.surround);
+        fillColour(tile, 61, 61, row.surround, row.surround, row.surround);
         float* probe = tile.data + (30 * 61 + 30) * 3;
         probe[0] = probe[1] = probe[2] = row.probe;
         dynamics.apply(&tile, &context);
@@ -130,18 +113,18 @@ TEST(Dynamics, LuminanceMethod) {
     // blur's weights); black stays black, also at Amount 100.
     for (float grey : {0.0f, 60.0f, 127.5f, 230.0f}) {
         FlexImage<float> tile;
-    uniformTile(tile, 12, 12, grey, grey, grey);
+    fillColour(tile, 12, 12, grey, grey, grey);
         dynamics.apply(&tile, nullptr);
         for (size_t i = 0; i < tile.sampleCount(); i++) ASSERT_NEAR(tile.data[i], grey, 1e-3f);
     }
     dynamics.variables.theArray[0]->value = 100.0f;
     FlexImage<float> black;
-    uniformTile(black, 12, 12, 0, 0, 0);
+    fillColour(black, 12, 12, 0, 0, 0);
     dynamics.apply(&black, nullptr);
     for (size_t i = 0; i < black.sampleCount(); i++) ASSERT_EQ(black.data[i], 0.0f);
     // A bright dot on a mid surround goes to luma 255 at Amount 100; a dark one to 0.
     FlexImage<float> tile;
-    uniformTile(tile, 41, 41, 120, 120, 120);
+    fillColour(tile, 41, 41, 120, 120, 120);
     float* bright = tile.data + (20 * 41 + 20) * 3;
     bright[0] = bright[1] = bright[2] = 180.0f;
     float* dark = tile.data + (5 * 41 + 5) * 3;

@@ -14,7 +14,7 @@
 #include "engine/ImageModderMulti.h"
 #include "engine/StyleDocument.h"
 #include "base/TilePool.h"
-#include "adjustments/AdjustmentCases.h"
+#include "AdjustmentCases.h"
 
 using namespace adjcases;
 

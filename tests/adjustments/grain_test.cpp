@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "adjustments/Grain.h"
-#include "adjustments/SampleChecks.h"
+#include "SampleChecks.h"
 
 using adjcases::allFinite;
 using adjcases::fillTestTile;

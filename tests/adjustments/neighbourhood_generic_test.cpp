@@ -11,7 +11,7 @@
 #include <memory>
 #include <string>
 
-#include "adjustments/NeighbourhoodCases.h"
+#include "NeighbourhoodCases.h"
 #include "engine/ImageModderMulti.h"
 #include "engine/StyleDocument.h"
 #include "base/TilePool.h"

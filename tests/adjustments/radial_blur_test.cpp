@@ -7,13 +7,13 @@
 #include <vector>
 
 #include "adjustments/RadialBlur.h"
-#include "adjustments/SampleChecks.h"
+#include "SampleChecks.h"
 #include "adjustments/VignetteDiscolorLightLeak.h"
 #include "engine/VectorLanes.h"
 
-using adjcases::allFinite;
+using testsupport::allFinite;
 using adjcases::fillTestTile;
-using adjcases::sameSamples;
+using testsupport::sameSamples;
 
 namespace {
 
@@ -272,11 +272,7 @@ void literalSeparable(FlexImage<float>& image, float amount, float falloff, floa
 
 TEST(RadialBlur, SeparableMethodsEqualTheLiteralPassesBitForBit) {
     const bool wide = wideVectorLanes();
-    TileContext context;
-    context.pictureWidth = 900;
-    context.pictureHeight = 700;
-    context.tileX = 610;
-    context.tileY = 20;
+    TileContext context = testsupport::tileContext(900, 700, 610, 20);
     context.insets[0] = 13;
     context.insets[2] = 8;
     for (int method : {0, 1}) {

@@ -7,7 +7,7 @@
 #include <memory>
 
 #include "adjustments/SplitToneCorrection.h"
-#include "adjustments/colour_lanes_support.h"
+#include "colour_lanes_support.h"
 
 using colourlanes::fillHostileTile;
 using colourlanes::lanesEqualPlain;

@@ -10,7 +10,7 @@
 #include "adjustments/ContrastSaturation.h"
 #include "adjustments/Dye.h"
 #include "adjustments/ExposureAdjustments.h"
-#include "adjustments/SampleChecks.h"
+#include "SampleChecks.h"
 #include "engine/StyleDocument.h"
 #include "engine/XmlNode.h"
 

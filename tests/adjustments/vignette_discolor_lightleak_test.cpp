@@ -5,19 +5,14 @@
 #include <cmath>
 #include <vector>
 
-#include "adjustments/SampleChecks.h"
+#include "SampleChecks.h"
 #include "adjustments/VignetteDiscolorLightLeak.h"
 
-using adjcases::allFinite;
+using testsupport::allFinite;
 using adjcases::fillTestTile;
-using adjcases::sameSamples;
+using testsupport::sameSamples;
 
 namespace {
-
-void greyTile(FlexImage<float>& tile, int w, int h, float grey) {
-    tile.resize(w, h, 3);
-    for (size_t i = 0; i < tile.sampleCount(); i++) tile.data[i] = grey;
-}
 
 float at(const FlexImage<float>& im, int x, int y, int c = 0) {
     return im.data[(static_cast<size_t>(y) * im.width + x) * im.channels + c];
@@ -50,7 +45,7 @@ TEST(Vignette, WorkedExamples) {
     for (const Row& row : rows) {
         ImageModVignette vignette(row.amount, row.sharpness, row.radius);
         FlexImage<float> tile;
-        greyTile(tile, 100, 100, 200.0f);
+        testsupport::fillFlat(tile, 100, 100, 3, 200.0f);
         vignette.apply(&tile, nullptr);
         EXPECT_TRUE(allFinite(tile));
         EXPECT_NEAR(at(tile, row.x, row.y), row.expected, row.tolerance)
@@ -96,7 +91,7 @@ TEST(Discolor, ScaleAndStretchAndColourRules) {
     // black, in proportion to the local weight; results stay in range.
     ImageModDiscolor discolor(makeColor(255, 127, 0), 1.0f, 0.0f, 1.0f, 1.0f);
     FlexImage<float> g;
-    greyTile(g, 200, 50, 100.0f);
+    testsupport::fillFlat(g, 200, 50, 3, 100.0f);
     discolor.apply(&g, nullptr);
     bool moved = false;
     for (int i = 0; i < 200 * 50; i++) {
@@ -115,7 +110,7 @@ TEST(Discolor, ScaleAndStretchAndColourRules) {
     auto roughness = [](float scale) {
         ImageModDiscolor d(makeColor(255, 127, 0), 1.0f, 0.0f, scale, 1.0f);
         FlexImage<float> t;
-        greyTile(t, 300, 1, 100.0f);
+        testsupport::fillFlat(t, 300, 1, 3, 100.0f);
         d.apply(&t, nullptr);
         float total = 0.0f;
         for (int x = 1; x < 300; x++) total += std::fabs(t.data[x * 3 + 2] - t.data[(x - 1) * 3 + 2]);
@@ -130,8 +125,8 @@ TEST(Discolor, OffsetMovesThePatternByContentWidths) {
     ImageModDiscolor a(makeColor(255, 127, 0), 1.0f, 6.0f, 1.0f, 1.0f);
     ImageModDiscolor b(makeColor(255, 127, 0), 1.0f, 10.0f, 1.0f, 1.0f);
     FlexImage<float> ta, tb;
-    greyTile(ta, 100, 3, 100.0f);
-    greyTile(tb, 100, 3, 100.0f);
+    testsupport::fillFlat(ta, 100, 3, 3, 100.0f);
+    testsupport::fillFlat(tb, 100, 3, 3, 100.0f);
     a.apply(&ta, nullptr);
     b.apply(&tb, nullptr);
     for (int y = 0; y < 3; y++)
@@ -180,11 +175,7 @@ TEST(Lightleak, VariationDrawsColourStrengthAndShape) {
     leak.variables.theArray[0]->value = 0.6f;
     ImageModDiscolor expected(makeColor(241.97f, 135.89f, 109.20f), 0.8027f * 0.6f, 248.75f, 1.45f,
                               0.1984f);
-    TileContext context;
-    context.pictureWidth = 400;
-    context.pictureHeight = 300;
-    context.tileX = 120;
-    context.tileY = 80;
+    TileContext context = testsupport::tileContext(400, 300, 120, 80);
     FlexImage<float> a, b;
     fillTestTile(a, 64, 48);
     fillTestTile(b, 64, 48);

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "adjustments/VignetteDiscolorLightLeak.h"
-#include "adjustments/colour_lanes_support.h"
+#include "colour_lanes_support.h"
 
 using colourlanes::fillHostileTile;
 using colourlanes::lanesEqualPlain;

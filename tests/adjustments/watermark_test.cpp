@@ -7,36 +7,27 @@
 
 #include <string>
 
-#include "adjustments/SampleChecks.h"
+#include "SampleChecks.h"
 #include "adjustments/Watermark.h"
 #include "engine/ImageLoaderSaver.h"
 #include "engine/ImageModderMulti.h"
 #include "engine/ImageWriter.h"
 #include "engine/MultiImageLoaderSaver.h"
 #include "base/TilePool.h"
+#include "testsupport/ScratchFolder.h"
 
 using adjcases::fillTestTile;
-using adjcases::sameSamples;
+using testsupport::sameSamples;
 
 namespace {
 
 class WatermarkTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        static MultiImageLoaderSaver loader;
-        previous = globalImageLoader;
-        globalImageLoader = &loader;
-        folder = std::string(VV_BINARY_DIR) + "/watermark_test_" + std::to_string(getpid());
         mkdir(folder.c_str(), 0755);
         allowOnly({folder});
     }
-    void TearDown() override {
-        allowOnly({});
-        globalImageLoader = previous;
-        for (const std::string& f : files) unlink(f.c_str());
-        rmdir((folder + "/folder.png").c_str());
-        rmdir(folder.c_str());
-    }
+    void TearDown() override { allowOnly({}); }
 
     // A file of w x h whose pixel (x, y) is red = x, green = y (mod 256), blue 77, with the given
     // alpha everywhere.
@@ -52,7 +43,6 @@ protected:
             }
         std::string path = folder + "/" + name;
         EXPECT_TRUE(savePngFile(logo, path.c_str()));
-        files.push_back(path);
         return path;
     }
 
@@ -62,9 +52,10 @@ protected:
         setWatermarkFolders(list);
     }
 
-    ImageLoaderSaver* previous = nullptr;
-    std::string folder;
-    std::vector<std::string> files;
+    testsupport::ScopedImageLoader loader;
+    // The watermark folder, with room beside it for files outside it.
+    testsupport::ScratchFolder scratch{"vv-watermark"};
+    const std::string folder = scratch / "watermarks";
 };
 
 void setPath(ImageModImageOverlay& mod, const std::string& path) {
@@ -72,10 +63,7 @@ void setPath(ImageModImageOverlay& mod, const std::string& path) {
 }
 
 // Picture samples of 10, so the overlay's corners show where it went (opacity 1, opaque file).
-void flatPicture(FlexImage<float>& image, int w, int h) {
-    image.resize(w, h, 3);
-    for (size_t i = 0; i < image.sampleCount(); i++) image.data[i] = 10.0f;
-}
+void flatPicture(FlexImage<float>& image, int w, int h) { testsupport::fillFlat(image, w, h, 3, 10.0f); }
 
 // The bounding box of pixels whose blue sample is 77 (the overlay's blue).
 struct Box {
@@ -204,15 +192,12 @@ TEST_F(WatermarkTest, EmptyUnreadableAndRefusedFilesLeaveThePicture) {
     const std::string good = writeLogo("good.png", 20, 20);
     std::string renamed = folder + "/logo.gif";
     ASSERT_EQ(link(good.c_str(), renamed.c_str()), 0);
-    files.push_back(renamed);
     std::string upper = folder + "/LOGO.PNG";
     ASSERT_EQ(link(good.c_str(), upper.c_str()), 0);
-    files.push_back(upper);
     std::string garbage = folder + "/broken.png";
     FILE* f = fopen(garbage.c_str(), "wb");
     fputs("not a picture", f);
     fclose(f);
-    files.push_back(garbage);
     mkdir((folder + "/folder.png").c_str(), 0755);
     struct Row {
         std::string path;
@@ -290,7 +275,6 @@ TEST_F(WatermarkTest, OnlyFilesInsideTheWatermarkFoldersAreRead) {
     ASSERT_EQ(link(inside.c_str(), outside.c_str()), 0);
     const std::string linked = folder + "/linked.png";
     ASSERT_EQ(symlink(outside.c_str(), linked.c_str()), 0);
-    files.push_back(linked);
     const std::string climbing = folder + "/../" + outsideFolder.substr(outsideFolder.rfind('/') + 1) + "/outside.png";
     const struct {
         std::string path;

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "AppTestSupport.h"
+#include "testsupport/AppTest.h"
 #include "engine/ImageModCompound.h"
 #include "services/PlatformFiles.h"
 #include "services/UserDefaults.h"
@@ -20,7 +20,7 @@ protected:
     void SetUp() override {
         AppTest::SetUp();
         createDirectoryForPath(GrowString(styleFolder.c_str()));
-        for (const char* name : {"A.pvf", "B.pvf", "C.pvf"}) writeText(styleFolder + name, exposureStyle(0.5f));
+        for (const char* name : {"A.pvf", "B.pvf", "C.pvf"}) writeFile(styleFolder + name, exposureStyle(0.5f));
         setUserDefaultInt("FiltersVersionInt", 3);
         start();
     }

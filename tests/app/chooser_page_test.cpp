@@ -6,7 +6,7 @@
 #include <thread>
 
 #include "app/FilterPreviewPage.h"
-#include "chooser_support.h"
+#include "testsupport/PageTest.h"
 #include "engine/ImageModderMulti.h"
 #include "services/UserDefaults.h"
 #include "scene/ExpandableSprite.h"

@@ -2,29 +2,17 @@
 // framebuffer and kept as PNG files in the build folder (screenshots/) for a look by eye. The
 // checks are loose: the panel is there and every thumbnail in view shows a render, not the
 // placeholder.
-#include <sys/stat.h>
-
 #include <string>
 
 #include "app/FilterPreviewPage.h"
 #include "app/MainMenuPage.h"
-#include "chooser_support.h"
+#include "testsupport/PageTest.h"
 #include "scene/SpriteButton.h"
 
 namespace apptest {
 namespace {
 
-class ScreenshotTest : public PageTest {
-protected:
-    gltest::Pixels shoot(const char* name) {
-        frame(true);
-        gltest::Pixels pixels = gltest::readPixels();
-        std::string folder = std::string(VV_BINARY_DIR) + "/screenshots";
-        mkdir(folder.c_str(), 0755);
-        EXPECT_TRUE(gltest::writePng(pixels, (folder + "/" + name).c_str()));
-        return pixels;
-    }
-};
+class ScreenshotTest : public PageTest {};
 
 // How many pixels of the square at (x, y) differ from the placeholder grey.
 int notPlaceholder(const gltest::Pixels& p, int x, int y, int size) {

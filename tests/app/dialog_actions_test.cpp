@@ -11,7 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "AppTestSupport.h"
+#include "testsupport/AppTest.h"
+#include "testsupport/Pictures.h"
 #include "app/MainInterfacePage.h"
 #include "app/MainInterfacePositioner.h"
 #include "app/MainMenuPage.h"
@@ -29,7 +30,7 @@ struct TaggedMetadata : FlexImageMetadata {
 
 FlexImage<unsigned char>* makePhoto(int w, int h, int tag = 0) {
     auto* photo = new FlexImage<unsigned char>(w, h, 3);
-    for (std::size_t i = 0; i < photo->sampleCount(); i++) photo->data[i] = static_cast<unsigned char>(i * 7 % 251);
+    testsupport::fillCounting(*photo, 7, 251);
     photo->metadata = new TaggedMetadata(tag);
     return photo;
 }
@@ -40,17 +41,8 @@ const char* const kCounters[] = {"statTotalPhotosLoaded", "statCameraPhotos", "s
 
 enum class Kind { Sheet, Choice, Prompt };
 
-class DialogActionsTest : public apptest::AppTest {
+class DialogActionsTest : public apptest::CachedAppTest {
 protected:
-    void SetUp() override {
-        AppTest::SetUp();
-        cache = root + "/cache/";
-        setenv("VV_CACHE", cache.c_str(), 1);
-    }
-    void TearDown() override {
-        unsetenv("VV_CACHE");
-        AppTest::TearDown();
-    }
 
     // A started world manager with a photo, and the state each dialog's answer refers to.
     void prepare() {
@@ -102,10 +94,10 @@ protected:
         s.dialogs = platform.dialogs.numThings;
         s.opened = platform.openedURLs.numThings;
         s.state = world->transitionState;
-        s.styleFiles = apptest::listNames(styleFolder);
+        s.styleFiles = apptest::listFolder(styleFolder);
         s.slider = world->sliderTarget;
         for (const char* key : kCounters) s.counters.push_back(userDefaultInt(key));
-        s.igo = apptest::exists(documents + "Image.igo");
+        s.igo = apptest::fileExists(documents + "Image.igo");
         return s;
     }
     // What changed between two snapshots, as effect names.
@@ -128,8 +120,6 @@ protected:
         if (b.igo != a.igo) out.insert("Image.igo");
         return out;
     }
-
-    std::string cache;
 };
 
 std::string describe(const std::set<std::string>& s) {
@@ -361,14 +351,14 @@ TEST_F(DialogActionsTest, StyleAnswersActOnTheNamedFiles) {
     prepare();
     testing::internal::CaptureStdout();
     world->dialogChoice(GrowString("MainMenuSaveStyleName"), 1, GrowString("Mine"));
-    EXPECT_TRUE(apptest::exists(styleFolder + "Mine.pvf"));
+    EXPECT_TRUE(apptest::fileExists(styleFolder + "Mine.pvf"));
     EXPECT_STREQ(world->currentStyle->displayName.c_str(), "Mine");
     world->dialogChoice(GrowString("PreviewPageRenameSavedStyle"), 1, GrowString("New"));
-    EXPECT_FALSE(apptest::exists(styleFolder + "Dariz.pvf"));
-    EXPECT_TRUE(apptest::exists(styleFolder + "New.pvf"));
+    EXPECT_FALSE(apptest::fileExists(styleFolder + "Dariz.pvf"));
+    EXPECT_TRUE(apptest::fileExists(styleFolder + "New.pvf"));
     world->pendingDeleteStyle = world->findStyle(GrowString("Crisp"));
     world->dialogChoice(GrowString("PreviewPageDeleteSavedStyleConfirmed"), 1, GrowString(""));
-    EXPECT_FALSE(apptest::exists(styleFolder + "Crisp.pvf"));
+    EXPECT_FALSE(apptest::fileExists(styleFolder + "Crisp.pvf"));
     testing::internal::GetCapturedStdout();
 }
 

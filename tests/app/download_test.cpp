@@ -14,7 +14,7 @@
 #include <thread>
 #include <vector>
 
-#include "AppTestSupport.h"
+#include "testsupport/AppTest.h"
 #include "services/PlatformFiles.h"
 #include "services/StyleDownload.h"
 #include "services/UserDefaults.h"
@@ -135,7 +135,7 @@ protected:
     void SetUp() override {
         AppTest::SetUp();
         createDirectoryForPath(GrowString(styleFolder.c_str()));
-        writeText(styleFolder + "X.pvf", exposureStyle(0.11f));
+        writeFile(styleFolder + "X.pvf", exposureStyle(0.11f));
         setUserDefaultInt("FiltersVersionInt", 3);
         start();
         world->downloadLimits.connectTimeoutSeconds = 2;
@@ -151,8 +151,8 @@ TEST_F(DownloadTest, AValidStyleIsInstalledAndAnnouncedAfterTheConfirmation) {
     platform.queueAnswer(1);
     pump();
     EXPECT_EQ(server.requests(), std::vector<std::string>{"/ok/Old%20Film_2.pvf"});
-    EXPECT_EQ(readText(styleFolder + "Old Film 2.pvf"), exposureStyle(0.77f));
-    EXPECT_EQ(listNames(styleFolder), (std::vector<std::string>{"Old Film 2.pvf", "X.pvf"}));
+    EXPECT_EQ(readFile(styleFolder + "Old Film 2.pvf"), exposureStyle(0.77f));
+    EXPECT_EQ(listFolder(styleFolder), (std::vector<std::string>{"Old Film 2.pvf", "X.pvf"}));
     EXPECT_EQ(styleNames(), (std::vector<std::string>{"Old Film 2", "X"}));
     ASSERT_EQ(platform.countTitled("Style Downloaded"), 1);
     EXPECT_STREQ(platform.dialogs.theArray[platform.dialogs.numThings - 1].message.c_str(),
@@ -195,14 +195,14 @@ TEST_F(DownloadTest, FailuresNeverWriteOrReplaceAStyle) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.url);
-        writeText(styleFolder + "X.pvf", exposureStyle(0.11f));
+        writeFile(styleFolder + "X.pvf", exposureStyle(0.11f));
         platform.clearRecords();
         size_t before = server.requests().size();
         world->downloadStyle(GrowString(c.url.c_str()), false);
         pump();
         EXPECT_EQ(server.requests().size() > before, c.reachesServer);
-        EXPECT_EQ(readText(styleFolder + "X.pvf"), exposureStyle(c.installed ? 0.77f : 0.11f));
-        EXPECT_EQ(listNames(styleFolder), std::vector<std::string>{"X.pvf"});  // no temporary left
+        EXPECT_EQ(readFile(styleFolder + "X.pvf"), exposureStyle(c.installed ? 0.77f : 0.11f));
+        EXPECT_EQ(listFolder(styleFolder), std::vector<std::string>{"X.pvf"});  // no temporary left
         ASSERT_EQ(platform.dialogs.numThings, 1);
         EXPECT_STREQ(platform.dialogs.theArray[0].title.c_str(), c.installed ? "Style Downloaded" : "Download Error");
         if (!c.installed) {
@@ -216,18 +216,18 @@ TEST_F(DownloadTest, FailuresNeverWriteOrReplaceAStyle) {
 TEST_F(DownloadTest, EscapesOtherThanASpaceStayInTheStyleName) {
     // An escaped separator or control byte is no separator or control byte: the style is kept in
     // the style folder under the name as written, and no other file changes.
-    writeText(styleFolder + "X.pvf", exposureStyle(0.11f));
+    writeFile(styleFolder + "X.pvf", exposureStyle(0.11f));
     for (const char* name : {"a%2FX.pvf", "a%5CX.pvf", "X%0A.pvf"}) {
         SCOPED_TRACE(name);
         platform.clearRecords();
         world->downloadStyle(GrowString(server.url(std::string("/ok/") + name).c_str()), false);
         pump();
-        EXPECT_EQ(readText(styleFolder + name), exposureStyle(0.77f));
+        EXPECT_EQ(readFile(styleFolder + name), exposureStyle(0.77f));
         ASSERT_EQ(platform.dialogs.numThings, 1);
         EXPECT_STREQ(platform.dialogs.theArray[0].title.c_str(), "Style Downloaded");
     }
-    EXPECT_EQ(readText(styleFolder + "X.pvf"), exposureStyle(0.11f));
-    EXPECT_EQ(listNames(styleFolder), (std::vector<std::string>{"X%0A.pvf", "X.pvf", "a%2FX.pvf", "a%5CX.pvf"}));
+    EXPECT_EQ(readFile(styleFolder + "X.pvf"), exposureStyle(0.11f));
+    EXPECT_EQ(listFolder(styleFolder), (std::vector<std::string>{"X%0A.pvf", "X.pvf", "a%2FX.pvf", "a%5CX.pvf"}));
 }
 
 TEST_F(DownloadTest, ClosingDuringADownloadWritesNothing) {
@@ -236,7 +236,7 @@ TEST_F(DownloadTest, ClosingDuringADownloadWritesNothing) {
     stop();
     EXPECT_EQ(runningStyleDownloads(), 0);
     pump();
-    EXPECT_FALSE(exists(styleFolder + "Late.pvf"));
+    EXPECT_FALSE(fileExists(styleFolder + "Late.pvf"));
     EXPECT_EQ(platform.dialogs.numThings, 0);
     EXPECT_EQ(activityIndicatorCount(), 0);
 }

@@ -6,7 +6,8 @@
 #include <cstring>
 #include <memory>
 
-#include "AppTestSupport.h"
+#include "testsupport/AppTest.h"
+#include "testsupport/Pictures.h"
 #include "app/MainInterfacePage.h"
 #include "app/MainMenuPage.h"
 #include "app/PhotoIntake.h"
@@ -20,17 +21,7 @@ namespace {
 using Picture = std::unique_ptr<FlexImage<unsigned char>>;
 
 // A photo with structure in every channel, so that styles and borders change it visibly.
-FlexImage<unsigned char>* makePhoto(int w, int h) {
-    auto* photo = new FlexImage<unsigned char>(w, h, 3);
-    for (int y = 0; y < h; y++)
-        for (int x = 0; x < w; x++) {
-            unsigned char* p = photo->data + (static_cast<std::size_t>(y) * w + x) * 3;
-            p[0] = static_cast<unsigned char>(x * 255 / std::max(1, w - 1));
-            p[1] = static_cast<unsigned char>(y * 255 / std::max(1, h - 1));
-            p[2] = static_cast<unsigned char>(((x / 40 + y / 40) % 2) ? 200 : 40);
-        }
-    return photo;
-}
+FlexImage<unsigned char>* makePhoto(int w, int h) { return testsupport::rampPhoto(w, h, 40); }
 
 const int kSaveSizes[] = {-1, 2000, 1600, 1200, 800};
 

@@ -9,7 +9,7 @@
 #include <random>
 #include <string>
 
-#include "AppTestSupport.h"
+#include "testsupport/AppTest.h"
 #include "app/FilterPreviewPage.h"
 #include "engine/ImageModCompound.h"
 #include "services/PlatformFiles.h"
@@ -25,7 +25,7 @@ protected:
     // Starts on a style folder holding exactly these files (no default styles installed).
     PVWorldManager& startWith(const std::vector<std::pair<std::string, std::string>>& files) {
         createDirectoryForPath(GrowString(styleFolder.c_str()));
-        for (const auto& f : files) writeText(styleFolder + f.first, f.second);
+        for (const auto& f : files) writeFile(styleFolder + f.first, f.second);
         setUserDefaultInt("FiltersVersionInt", 3);
         return start();
     }
@@ -154,7 +154,7 @@ TEST_F(LibraryTest, OpenedURLsAndWebLinksAskToDownload) {
         EXPECT_STREQ(d->choices.theArray[0].c_str(), "Download");
         platform.answerCurrent(0);  // Cancel: nothing is fetched
         pump();
-        EXPECT_EQ(listNames(styleFolder).size(), 0u);
+        EXPECT_EQ(listFolder(styleFolder).size(), 0u);
     }
 }
 
@@ -182,11 +182,11 @@ TEST_F(LibraryTest, RenameMovesTheStylesOwnFileAndNeverReplacesAnother) {
         SetUp();
         startWith({{"Old.pvf", exposureStyle(0.1f)}, {"B.pvf", exposureStyle(0.2f)},
                    {"My_Style.pvf", exposureStyle(0.3f)}, {"Up.PVF", exposureStyle(0.4f)}});
-        std::string oldB = readText(styleFolder + "B.pvf");
+        std::string oldB = readFile(styleFolder + "B.pvf");
         world->renameStyle(GrowString(c.styleName), GrowString(c.newName));
         pump();
-        EXPECT_EQ(listNames(styleFolder), c.filesAfter);
-        EXPECT_EQ(readText(styleFolder + "B.pvf"), oldB);
+        EXPECT_EQ(listFolder(styleFolder), c.filesAfter);
+        EXPECT_EQ(readFile(styleFolder + "B.pvf"), oldB);
         if (c.alert) {
             ASSERT_EQ(platform.dialogs.numThings, 1);
             EXPECT_STREQ(platform.dialogs.theArray[0].title.c_str(), c.alert);
@@ -213,7 +213,7 @@ TEST_F(LibraryTest, RenameThroughThePromptAndTheStyleSheet) {
     EXPECT_EQ(prompt->kind, kDialogTextPrompt);
     EXPECT_STREQ(prompt->title.c_str(), "Rename Style");
     EXPECT_STREQ(prompt->message.c_str(), "Enter a new name for the style \"Old\".");
-    EXPECT_EQ(listNames(styleFolder), (std::vector<std::string>{"B.pvf", "Fresh Name.pvf"}));
+    EXPECT_EQ(listFolder(styleFolder), (std::vector<std::string>{"B.pvf", "Fresh Name.pvf"}));
 }
 
 TEST_F(LibraryTest, DeleteAsksFirstAndAReloadInBetweenDeletesNothing) {
@@ -228,12 +228,12 @@ TEST_F(LibraryTest, DeleteAsksFirstAndAReloadInBetweenDeletesNothing) {
     world->reloadStyles();  // the style object the question was about is gone
     platform.queueAnswer(1);
     pump();
-    EXPECT_EQ(listNames(styleFolder), (std::vector<std::string>{"B.pvf", "Old.pvf"}));
+    EXPECT_EQ(listFolder(styleFolder), (std::vector<std::string>{"B.pvf", "Old.pvf"}));
 
     world->deleteStyle(style("Old"), true);
     platform.queueAnswer(1);
     pump();
-    EXPECT_EQ(listNames(styleFolder), std::vector<std::string>{"B.pvf"});
+    EXPECT_EQ(listFolder(styleFolder), std::vector<std::string>{"B.pvf"});
     EXPECT_EQ(styleNames(), std::vector<std::string>{"B"});
 
     // The fallback style has no file: nothing happens.
@@ -245,17 +245,17 @@ TEST_F(LibraryTest, DeleteAsksFirstAndAReloadInBetweenDeletesNothing) {
 
 TEST_F(LibraryTest, ImportMovesSharedFilesUnderFreeNames) {
     startWith({{"X.pvf", exposureStyle(0.1f)}});
-    std::string mine = readText(styleFolder + "X.pvf");
-    writeText(documents + "X.pvf", exposureStyle(0.9f));
-    writeText(documents + "Y.PVF", exposureStyle(0.8f));
-    writeText(documents + "notes.txt", "keep");
+    std::string mine = readFile(styleFolder + "X.pvf");
+    writeFile(documents + "X.pvf", exposureStyle(0.9f));
+    writeFile(documents + "Y.PVF", exposureStyle(0.8f));
+    writeFile(documents + "notes.txt", "keep");
     mkdir((documents + "Folder.pvf").c_str(), 0755);
     world->filterPreviewPage->setMode(FilterPreviewPage::kModeAdjustments);
     world->importSharedFiles(PVWorldManager::kKeepChooserMode);
-    EXPECT_EQ(readText(styleFolder + "X.pvf"), mine);
-    EXPECT_EQ(readText(styleFolder + "X 2.pvf"), exposureStyle(0.9f));
-    EXPECT_TRUE(exists(styleFolder + "Y.PVF"));
-    EXPECT_EQ(listNames(documents), (std::vector<std::string>{"Folder.pvf", "User Styles", "notes.txt"}));
+    EXPECT_EQ(readFile(styleFolder + "X.pvf"), mine);
+    EXPECT_EQ(readFile(styleFolder + "X 2.pvf"), exposureStyle(0.9f));
+    EXPECT_TRUE(fileExists(styleFolder + "Y.PVF"));
+    EXPECT_EQ(listFolder(documents), (std::vector<std::string>{"Folder.pvf", "User Styles", "notes.txt"}));
     EXPECT_EQ(styleNames(), (std::vector<std::string>{"X", "X 2", "Y"}));
     EXPECT_EQ(world->filterPreviewPage->mode, FilterPreviewPage::kModeAdjustments);
     EXPECT_EQ(world->transitionState, PVWorldManager::kTransitionOpenChooser);
@@ -291,26 +291,26 @@ TEST_F(LibraryTest, ImportRefusesWhatIsNotAStyleAndSaysWhy) {
         {"Unknown.pvf", "no step this program knows"},
         {"Empty.pvf", "empty"},
     };
-    writeText(documents + "Blank.pvf", std::string(kMaxStyleFileBytes + 1, ' '));
-    writeText(documents + "Random.pvf", random);
+    writeFile(documents + "Blank.pvf", std::string(kMaxStyleFileBytes + 1, ' '));
+    writeFile(documents + "Random.pvf", random);
     ASSERT_EQ(symlink("/etc/passwd", (documents + "Passwd.pvf").c_str()), 0);
     ASSERT_EQ(mkfifo((documents + "Fifo.pvf").c_str(), 0644), 0);
-    writeText(documents + "Text.pvf", "root:x:0:0:root:/root:/bin/bash\n");
-    writeText(documents + "Costly.pvf", costly);
-    writeText(documents + "Unknown.pvf", "<filter version=\"3\"><mod name=\"Nothing Known\"></mod></filter>");
-    writeText(documents + "Empty.pvf", "");
-    writeText(documents + "Good.pvf", exposureStyle(0.5f));
+    writeFile(documents + "Text.pvf", "root:x:0:0:root:/root:/bin/bash\n");
+    writeFile(documents + "Costly.pvf", costly);
+    writeFile(documents + "Unknown.pvf", "<filter version=\"3\"><mod name=\"Nothing Known\"></mod></filter>");
+    writeFile(documents + "Empty.pvf", "");
+    writeFile(documents + "Good.pvf", exposureStyle(0.5f));
 
     world->importSharedFiles(PVWorldManager::kKeepChooserMode);
     EXPECT_EQ(styleNames(), std::vector<std::string>{"Good"});
-    EXPECT_EQ(listNames(styleFolder), std::vector<std::string>{"Good.pvf"});
+    EXPECT_EQ(listFolder(styleFolder), std::vector<std::string>{"Good.pvf"});
     // One alert names every refused file with its reason.
     ASSERT_EQ(platform.dialogs.numThings, 1);
     EXPECT_STREQ(platform.dialogs.theArray[0].title.c_str(), "Import Failed");
     const std::string message = platform.dialogs.theArray[0].message.c_str();
     for (const Refused& r : refused) {
         SCOPED_TRACE(r.name);
-        EXPECT_TRUE(exists(documents + r.name));  // left where it was
+        EXPECT_TRUE(fileExists(documents + r.name));  // left where it was
         size_t at = message.find(std::string("\"") + r.name + "\": ");
         ASSERT_NE(at, std::string::npos) << message;
         EXPECT_EQ(message.substr(at, message.find('\n', at) - at).find(r.reason) != std::string::npos, true)
@@ -323,7 +323,7 @@ TEST_F(LibraryTest, ImportRefusesWhatIsNotAStyleAndSaysWhy) {
     world->importSharedFiles(PVWorldManager::kKeepChooserMode);
     pump();
     EXPECT_EQ(platform.dialogs.numThings, 0);
-    writeText(documents + "Text.pvf", "still not a style, and longer");
+    writeFile(documents + "Text.pvf", "still not a style, and longer");
     world->importSharedFiles(PVWorldManager::kKeepChooserMode);
     pump();
     ASSERT_EQ(platform.dialogs.numThings, 1);
@@ -336,8 +336,8 @@ TEST_F(LibraryTest, ImportingAHandedFileChecksItAndNamesFailures) {
     startWith({});
     const std::string outside = root + "/outside/";
     ASSERT_TRUE(createDirectoryForPath(GrowString(outside.c_str())));
-    writeText(outside + "Mine.pvf", exposureStyle(0.3f));
-    writeText(outside + "Bad.pvf", std::string(3000, 'x'));
+    writeFile(outside + "Mine.pvf", exposureStyle(0.3f));
+    writeFile(outside + "Bad.pvf", std::string(3000, 'x'));
     ASSERT_EQ(symlink("/etc/passwd", (outside + "Link.pvf").c_str()), 0);
     ASSERT_EQ(mkfifo((outside + "Fifo.pvf").c_str(), 0644), 0);
 
@@ -354,11 +354,11 @@ TEST_F(LibraryTest, ImportingAHandedFileChecksItAndNamesFailures) {
         EXPECT_STREQ(platform.dialogs.theArray[0].title.c_str(), "Import Failed");
         EXPECT_NE(std::string(platform.dialogs.theArray[0].message.c_str()).find(bad), std::string::npos);
     }
-    EXPECT_EQ(listNames(documents), std::vector<std::string>{"User Styles"});
+    EXPECT_EQ(listFolder(documents), std::vector<std::string>{"User Styles"});
 
     // A name so long that the file written beside it first cannot be created.
     const std::string longName(251, 'L');
-    writeText(outside + longName + ".pvf", exposureStyle(0.3f));
+    writeFile(outside + longName + ".pvf", exposureStyle(0.3f));
     platform.clearRecords();
     EXPECT_FALSE(world->importStyleFile(GrowString((outside + longName + ".pvf").c_str())));
     pump();
@@ -389,8 +389,8 @@ TEST_F(LibraryTest, SavingWritesTheChainAtomicallyAndSelectsIt) {
     world->selectStyleByName(GrowString("Base"));
     dynamic_cast<ImageModCompound*>(world->currentStyle)->subMods.theArray[0]->findVariable(GrowString("Amount"))->value = 0.9f;
     ASSERT_TRUE(world->saveCurrentStyle(GrowString("Mine")));
-    EXPECT_NE(readText(styleFolder + "Mine.pvf").find("0.900000"), std::string::npos);
-    EXPECT_EQ(listNames(styleFolder), (std::vector<std::string>{"Base.pvf", "Mine.pvf"}));
+    EXPECT_NE(readFile(styleFolder + "Mine.pvf").find("0.900000"), std::string::npos);
+    EXPECT_EQ(listFolder(styleFolder), (std::vector<std::string>{"Base.pvf", "Mine.pvf"}));
 
     // An empty name is a cancelled prompt; the others cannot be file names and are refused aloud.
     struct Bad {
@@ -409,19 +409,19 @@ TEST_F(LibraryTest, SavingWritesTheChainAtomicallyAndSelectsIt) {
                 << platform.dialogs.theArray[0].message.c_str();
         }
     }
-    EXPECT_EQ(listNames(styleFolder), (std::vector<std::string>{"Base.pvf", "Mine.pvf"}));
+    EXPECT_EQ(listFolder(styleFolder), (std::vector<std::string>{"Base.pvf", "Mine.pvf"}));
     pump();
     platform.clearRecords();
 
     // A write that fails keeps the old file and tells the user: here the name is so long that
     // the file beside it, written first, cannot be created.
     std::string longName(251, 'L');
-    writeText(styleFolder + longName + ".pvf", exposureStyle(0.2f));
+    writeFile(styleFolder + longName + ".pvf", exposureStyle(0.2f));
     EXPECT_FALSE(world->saveCurrentStyle(GrowString(longName.c_str())));
-    EXPECT_EQ(readText(styleFolder + longName + ".pvf"), exposureStyle(0.2f));
+    EXPECT_EQ(readFile(styleFolder + longName + ".pvf"), exposureStyle(0.2f));
     ASSERT_EQ(platform.dialogs.numThings, 1);
     EXPECT_STREQ(platform.dialogs.theArray[0].title.c_str(), "Style Not Saved");
-    EXPECT_EQ(listNames(styleFolder).size(), 3u);  // nothing left behind
+    EXPECT_EQ(listFolder(styleFolder).size(), 3u);  // nothing left behind
 }
 
 TEST_F(LibraryTest, SaveThroughThePromptAnswer) {
@@ -429,12 +429,12 @@ TEST_F(LibraryTest, SaveThroughThePromptAnswer) {
     systemFunctions().showTextPrompt(world, "MainMenuSaveStyleName", "Style Name", "Enter a name for your new style.");
     platform.queueAnswer(1, "Typed");
     pump();
-    EXPECT_TRUE(exists(styleFolder + "Typed.pvf"));
+    EXPECT_TRUE(fileExists(styleFolder + "Typed.pvf"));
     EXPECT_STREQ(world->currentStyle->typeName.c_str(), "Typed");
     systemFunctions().showTextPrompt(world, "MainMenuSaveStyleName", "Style Name", "");
     platform.queueAnswer(0, "Cancelled");
     pump();
-    EXPECT_FALSE(exists(styleFolder + "Cancelled.pvf"));
+    EXPECT_FALSE(fileExists(styleFolder + "Cancelled.pvf"));
 }
 
 }  // namespace

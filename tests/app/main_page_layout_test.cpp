@@ -2,13 +2,11 @@
 // in the build folder, screenshots/): the crop editor over a photo or a window size that arrives
 // while it is open, the slider's bubble at the slider's ends, the welcome card's buttons, the
 // chooser's names.
-#include <sys/stat.h>
-
 #include <cstdlib>
 #include <string>
 
 #include "app/FilterPreviewPage.h"
-#include "main_page_support.h"
+#include "testsupport/MainPageTest.h"
 #include "scene/ExpandableSprite.h"
 #include "scene/LXTextBox.h"
 #include "scene/Slider2D.h"
@@ -20,14 +18,6 @@ namespace {
 
 class MainPageLayoutTest : public MainPageTest {
 protected:
-    gltest::Pixels shoot(const char* name) {
-        frame(true);
-        gltest::Pixels pixels = gltest::readPixels();
-        std::string folder = std::string(VV_BINARY_DIR) + "/screenshots";
-        mkdir(folder.c_str(), 0755);
-        EXPECT_TRUE(gltest::writePng(pixels, (folder + "/" + name).c_str()));
-        return pixels;
-    }
     void enterCropEditor() {
         world->transitionState = PVWorldManager::kTransitionChooserClosingForCrop;
         for (int i = 0; i < 60 && !page().cropMode; i++) frame(true);

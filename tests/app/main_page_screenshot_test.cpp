@@ -1,11 +1,9 @@
 // The main page drawn into the headless framebuffer: the photo's full preview and the controls
 // where the positioner put them, kept as PNG files in the build folder (screenshots/) for a look.
-#include <sys/stat.h>
-
 #include <cstdlib>
 #include <string>
 
-#include "main_page_support.h"
+#include "testsupport/MainPageTest.h"
 #include "scene/ExpandableSprite.h"
 #include "scene/Slider2D.h"
 #include "scene/Sprite.h"
@@ -14,23 +12,7 @@
 namespace apptest {
 namespace {
 
-class MainPageScreenshotTest : public MainPageTest {
-protected:
-    gltest::Pixels shoot(const char* name) {
-        frame(true);
-        gltest::Pixels pixels = gltest::readPixels();
-        std::string folder = std::string(VV_BINARY_DIR) + "/screenshots";
-        mkdir(folder.c_str(), 0755);
-        EXPECT_TRUE(gltest::writePng(pixels, (folder + "/" + name).c_str()));
-        return pixels;
-    }
-};
-
-bool near(const unsigned char* a, const unsigned char* b, int tolerance) {
-    for (int c = 0; c < 3; c++)
-        if (std::abs(a[c] - b[c]) > tolerance) return false;
-    return true;
-}
+class MainPageScreenshotTest : public MainPageTest {};
 
 TEST_F(MainPageScreenshotTest, PhotoAndControlsWhereThePositionerPutsThem) {
     openMain({{"Mono.pvf", lookStyle("Mono", 2)}, {"Instant.pvf", lookStyle("Instant", 1)}});
@@ -66,7 +48,7 @@ TEST_F(MainPageScreenshotTest, PhotoAndControlsWhereThePositionerPutsThem) {
             const unsigned char* src = full.data + ((size_t)j * full.width + i) * 4;
             bool ok = false;
             for (int dy = -1; dy <= 1 && !ok; dy++)
-                for (int dx = -1; dx <= 1 && !ok; dx++) ok = near(shot.at(x0 + i + dx, y0 + j + dy), src, 3);
+                for (int dx = -1; dx <= 1 && !ok; dx++) ok = colourDifference(shot.at(x0 + i + dx, y0 + j + dy), src) <= 3;
             matched += ok;
             checked++;
         }
@@ -87,14 +69,14 @@ TEST_F(MainPageScreenshotTest, PhotoAndControlsWhereThePositionerPutsThem) {
         const int cx = (int)(b->x + b->width * b->scale * 0.5f), cy = (int)(b->y + b->height * b->scale * 0.5f);
         int differs = 0;
         for (int dx = -20; dx <= 20; dx += 4)
-            differs += !near(shot.at(cx + dx, cy), shot.at(cx + 60, (int)(p.bottomBar->y + 8)), 6);
+            differs += colourDifference(shot.at(cx + dx, cy), shot.at(cx + 60, (int)(p.bottomBar->y + 8))) > 6;
         EXPECT_GE(differs, 3) << "button at " << cx;
     }
     // The slider's knob sits at the right end (Amount 1).
     EXPECT_GT(p.slider->knob->x, 640 - 200);
     // The frame surrounds the picture: 10 pixels left of it is neither background nor picture.
     const unsigned char* frameLeft = shot.at(x0 - 10, y0 + 200);
-    EXPECT_FALSE(near(frameLeft, bg, 2));
+    EXPECT_GT(colourDifference(frameLeft, bg), 2);
 
     // Dragging the slider shows the bubble with the tiny preview over the knob.
     const float kx = p.slider->knob->x + p.slider->knob->width * 0.5f, ky = p.slider->knob->y + p.slider->knob->height * 0.5f;
@@ -112,7 +94,8 @@ TEST_F(MainPageScreenshotTest, PhotoAndControlsWhereThePositionerPutsThem) {
             bool ok = false;
             for (int dy = -1; dy <= 1 && !ok; dy++)
                 for (int dx = -1; dx <= 1 && !ok; dx++)
-                    ok = near(bubble.at((int)(p.tinySprite->x + 0.5f) + i + dx, (int)(p.tinySprite->y + 0.5f) + j + dy), src, 3);
+                    ok = colourDifference(bubble.at((int)(p.tinySprite->x + 0.5f) + i + dx, (int)(p.tinySprite->y + 0.5f) + j + dy),
+                                          src) <= 3;
             tinyMatched += ok;
         }
     EXPECT_GE(tinyMatched, 45) << "of 49";

@@ -9,7 +9,7 @@
 #include "engine/ImageModVariable.h"
 #include "services/UserDefaults.h"
 #include "app/FilterPreviewPage.h"
-#include "main_page_support.h"
+#include "testsupport/MainPageTest.h"
 #include "scene/ExpandableSprite.h"
 #include "scene/LXTextBox.h"
 #include "scene/RepeatingSprite.h"
@@ -221,8 +221,8 @@ TEST_F(MainPageTest, AmountSliderDrivesTheTargetAndThePreview) {
     EXPECT_GE(p.previewTag, 0);
     ASSERT_TRUE(waitForFullPreview());
     EXPECT_EQ(p.shownImage, p.fullPreviewImage);
-    EXPECT_FALSE(sameImage(*p.shownImage, shownBefore));
-    EXPECT_TRUE(sameImage(*p.shownImage, *directFullRender()));
+    EXPECT_FALSE(samePixels(*p.shownImage, shownBefore));
+    EXPECT_TRUE(samePixels(*p.shownImage, *directFullRender()));
 }
 
 TEST_F(MainPageTest, RemixDrawsNewVariationsThreeUpdatesAfterThePress) {
@@ -261,7 +261,7 @@ TEST_F(MainPageTest, RemixDrawsNewVariationsThreeUpdatesAfterThePress) {
     }
     // The preview follows the remix.
     ASSERT_TRUE(waitForFullPreview());
-    EXPECT_TRUE(sameImage(*p.shownImage, *directFullRender()));
+    EXPECT_TRUE(samePixels(*p.shownImage, *directFullRender()));
 }
 
 TEST_F(MainPageTest, CropEditorDragsEdgesAndMovesTheRectangle) {
@@ -279,7 +279,7 @@ TEST_F(MainPageTest, CropEditorDragsEdgesAndMovesTheRectangle) {
     // The whole photo, unstyled, inside a 20-pixel margin.
     EXPECT_EQ(p.originalImageThumb->height, p.previewAreaHeight - 40);
     frames(10, true);
-    EXPECT_TRUE(sameImage(*p.shownImage, *p.fullPreviewImage) || p.shownImage == p.displayImage);
+    EXPECT_TRUE(samePixels(*p.shownImage, *p.fullPreviewImage) || p.shownImage == p.displayImage);
 
     const float W = p.previewSprite->width * p.previewSprite->scale;
     const float H = p.previewSprite->height * p.previewSprite->scale;

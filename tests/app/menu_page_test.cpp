@@ -4,7 +4,7 @@
 #include <string>
 
 #include "app/MainMenuPage.h"
-#include "chooser_support.h"
+#include "testsupport/PageTest.h"
 #include "services/UserDefaults.h"
 #include "scene/RepeatingSprite.h"
 #include "scene/SpriteButton.h"

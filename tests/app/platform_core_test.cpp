@@ -10,7 +10,7 @@
 #include <thread>
 #include <vector>
 
-#include "AppTestSupport.h"
+#include "testsupport/AppTest.h"
 #include "services/PlatformFiles.h"
 #include "services/UserDefaults.h"
 #include "base/ThreadObject.h"
@@ -209,22 +209,22 @@ TEST_F(PlatformCoreTest, FilesAndFolders) {
     setDocumentsDirectory(documents.c_str());
 
     std::string a = root + "/a.txt", deep = root + "/x/y/z/b.txt";
-    writeText(a, "one");
+    writeFile(a, "one");
     EXPECT_TRUE(copyFile(GrowString(a.c_str()), GrowString(deep.c_str())));
-    EXPECT_EQ(readText(deep), "one");
-    writeText(a, "two");
+    EXPECT_EQ(readFile(deep), "one");
+    writeFile(a, "two");
     EXPECT_TRUE(copyFile(GrowString(a.c_str()), GrowString(deep.c_str())));  // replaces
-    EXPECT_EQ(readText(deep), "two");
+    EXPECT_EQ(readFile(deep), "two");
     EXPECT_FALSE(copyFile(GrowString((root + "/none").c_str()), GrowString((root + "/new/c.txt").c_str())));
-    EXPECT_FALSE(exists(root + "/new"));
+    EXPECT_FALSE(fileExists(root + "/new"));
     EXPECT_FALSE(copyFile(GrowString((root + "/x").c_str()), GrowString((root + "/c.txt").c_str())));  // a folder
 
     std::string c = root + "/c.txt";
     EXPECT_TRUE(moveFile(GrowString(a.c_str()), GrowString(c.c_str())));
-    writeText(a, "three");
+    writeFile(a, "three");
     EXPECT_FALSE(moveFile(GrowString(a.c_str()), GrowString(c.c_str())));  // never replaces
-    EXPECT_EQ(readText(c), "two");
-    EXPECT_EQ(readText(a), "three");
+    EXPECT_EQ(readFile(c), "two");
+    EXPECT_EQ(readFile(a), "three");
 
     GrowArray<GrowString> names;
     names.push(GrowString("kept"));  // the list is appended to, not cleared
@@ -264,7 +264,7 @@ TEST_F(PlatformCoreTest, UserDefaultsSurviveARestartOfTheStore) {
     EXPECT_EQ(userDefaultInt("absent"), 0);
     EXPECT_FALSE(hasUserDefault("absent"));
     EXPECT_EQ(std::string(userDefaultsPath().c_str()), config + "defaults");
-    EXPECT_EQ(listNames(config), std::vector<std::string>{"defaults"});  // no temporary file left
+    EXPECT_EQ(listFolder(config), std::vector<std::string>{"defaults"});  // no temporary file left
     EXPECT_TRUE(userDefaultsWriteOk());
 }
 

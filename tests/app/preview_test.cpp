@@ -6,7 +6,7 @@
 
 #include "engine/ImageModderMulti.h"
 #include "engine/ImageModVariable.h"
-#include "main_page_support.h"
+#include "testsupport/MainPageTest.h"
 #include "scene/ExpandableSprite.h"
 #include "scene/Sprite.h"
 #include "styles/borders/ImageModBorder.h"
@@ -39,7 +39,7 @@ TEST_F(PreviewTest, HalfSizeAtOnceThenTheFullRenderAfterATenth) {
     // In the same call: the half-size render, scaled up, is shown.
     EXPECT_EQ(p.shownImage, p.displayImage);
     EXPECT_EQ(p.halfPreviewImage->width, p.originalImageThumb->width / 2);
-    EXPECT_TRUE(sameImage(*p.displayImage, *directHalfRender()));
+    EXPECT_TRUE(samePixels(*p.displayImage, *directHalfRender()));
     EXPECT_GE(p.previewTag, 0);
     const int tag = p.previewTag;
     // Five draw passes (1/60 s each) are not yet 0.1 s; the sixth or (float steps) seventh
@@ -53,7 +53,7 @@ TEST_F(PreviewTest, HalfSizeAtOnceThenTheFullRenderAfterATenth) {
     EXPECT_EQ(p.fullResultsShown.theArray[0], tag);
     EXPECT_EQ(p.previewTag, -1);
     EXPECT_EQ(p.shownImage, p.fullPreviewImage);
-    EXPECT_TRUE(sameImage(*p.fullPreviewImage, *directFullRender()));
+    EXPECT_TRUE(samePixels(*p.fullPreviewImage, *directFullRender()));
     // Nothing more is rendered while nothing changes.
     frames(20, true);
     EXPECT_EQ(p.fullRendersStarted.numThings, 1);
@@ -75,7 +75,7 @@ TEST_F(PreviewTest, TwoChangesWithinATenthStartOneFullRenderWithTheSecondTag) {
     ASSERT_EQ(p.fullRendersStarted.numThings, started + 1);
     EXPECT_EQ(p.fullRendersStarted.theArray[started], second);
     EXPECT_EQ(p.fullResultsShown.theArray[p.fullResultsShown.numThings - 1], second);
-    EXPECT_TRUE(sameImage(*p.shownImage, *directFullRender()));
+    EXPECT_TRUE(samePixels(*p.shownImage, *directFullRender()));
 }
 
 TEST_F(PreviewTest, ANewerRequestCancelsTheRunningRenderAndItsResultIsNeverShown) {
@@ -104,7 +104,7 @@ TEST_F(PreviewTest, ANewerRequestCancelsTheRunningRenderAndItsResultIsNeverShown
         EXPECT_NE(p.previewTag, old);
         ASSERT_TRUE(waitForFullPreview());
         for (int i = 0; i < p.fullResultsShown.numThings; i++) EXPECT_NE(p.fullResultsShown.theArray[i], old);
-        EXPECT_TRUE(sameImage(*p.shownImage, *directFullRender()));
+        EXPECT_TRUE(samePixels(*p.shownImage, *directFullRender()));
         setAmount(0.9f);
         p.requestPreview();
     }
@@ -168,7 +168,7 @@ TEST_F(PreviewTest, MastersCoverTheAreaAndBordersShapeThePicture) {
     EXPECT_EQ(p.originalImageThumb->width, p.originalImageThumb->height);
     EXPECT_GT(p.originalImageThumb->insets[2] + p.originalImageThumb->insets[3], 0);
     ASSERT_TRUE(waitForFullPreview());
-    EXPECT_TRUE(sameImage(*p.shownImage, *directFullRender()));
+    EXPECT_TRUE(samePixels(*p.shownImage, *directFullRender()));
 }
 
 TEST_F(PreviewTest, TheTinyPreviewFollowsTheChainWithOrWithoutAPhoto) {
@@ -190,7 +190,7 @@ TEST_F(PreviewTest, TheTinyPreviewFollowsTheChainWithOrWithoutAPhoto) {
     ImageModderMulti direct(false, false, 128, 0.2f);
     direct.render(chain, &half, -1, 0);
     chain.freeArray();
-    EXPECT_TRUE(sameImage(*p.tinyMaster, half));
+    EXPECT_TRUE(samePixels(*p.tinyMaster, half));
 }
 
 }  // namespace

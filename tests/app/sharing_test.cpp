@@ -7,7 +7,8 @@
 #include <memory>
 #include <string>
 
-#include "AppTestSupport.h"
+#include "testsupport/AppTest.h"
+#include "testsupport/Pictures.h"
 #include "app/MainInterfacePage.h"
 #include "app/MainInterfacePositioner.h"
 #include "app/MainMenuPage.h"
@@ -21,7 +22,7 @@ using Picture = std::unique_ptr<FlexImage<unsigned char>>;
 
 FlexImage<unsigned char>* makeImage(int w, int h, int channels) {
     auto* image = new FlexImage<unsigned char>(w, h, channels);
-    for (std::size_t i = 0; i < image->sampleCount(); i++) image->data[i] = static_cast<unsigned char>(i * 13 % 200);
+    testsupport::fillCounting(*image, 13, 200);
     return image;
 }
 
@@ -79,17 +80,8 @@ TEST(SquarePadding, WhiteBandsCentreThePicture) {
     EXPECT_EQ(square->width, 300);
 }
 
-class SharingTest : public apptest::AppTest {
+class SharingTest : public apptest::CachedAppTest {
 protected:
-    void SetUp() override {
-        AppTest::SetUp();
-        cache = root + "/cache/";
-        setenv("VV_CACHE", cache.c_str(), 1);
-    }
-    void TearDown() override {
-        unsetenv("VV_CACHE");
-        AppTest::TearDown();
-    }
     void startWithPhoto(int w, int h) {
         start();
         world->imageLoaded(makeImage(w, h, 3));
@@ -106,7 +98,6 @@ protected:
     std::string lastAlert() const {
         return platform.dialogs.numThings ? platform.dialogs.theArray[platform.dialogs.numThings - 1].title.c_str() : "";
     }
-    std::string cache;
 };
 
 TEST_F(SharingTest, InstagramGetsASquarePngInTheDocumentsFolder) {
@@ -146,7 +137,7 @@ TEST_F(SharingTest, HandOffFailuresAreReported) {
     startWithPhoto(200, 100);
     // The hand-off file's name is taken by a folder: the picture cannot be written there.
     ASSERT_EQ(mkdir((documents + "Image.igo").c_str(), 0755), 0);
-    apptest::writeText(documents + "Image.igo/keep", "x");
+    apptest::writeFile(documents + "Image.igo/keep", "x");
     answer("MainMenuShareTypeChoice", 3);
     EXPECT_EQ(lastAlert(), "Photo Not Shared");
 
@@ -154,7 +145,7 @@ TEST_F(SharingTest, HandOffFailuresAreReported) {
     platform.openResult = false;
     answer("MainMenuShareTypeChoice", 4);
     EXPECT_EQ(lastAlert(), "Photo Not Shared");
-    EXPECT_TRUE(apptest::exists(cache + kOtherShareFileName));  // and the message says where it is
+    EXPECT_TRUE(apptest::fileExists(cache + kOtherShareFileName));  // and the message says where it is
     EXPECT_NE(std::string(platform.dialogs.theArray[0].message.c_str()).find(cache), std::string::npos);
     EXPECT_EQ(activityIndicatorCount(), 0);
 }
@@ -169,7 +160,7 @@ TEST_F(SharingTest, WithoutAPhotoNothingIsRenderedOrCounted) {
         EXPECT_STREQ(platform.dialogs.theArray[i].message.c_str(), "Can't share because no photo is loaded.");
     }
     EXPECT_EQ(userDefaultInt("statTotalShares"), 0);
-    EXPECT_FALSE(apptest::exists(documents + "Image.igo"));
+    EXPECT_FALSE(apptest::fileExists(documents + "Image.igo"));
     EXPECT_EQ(platform.openedURLs.numThings, 0);
 }
 

@@ -7,7 +7,7 @@
 
 #include <cstring>
 
-#include "AppTestSupport.h"
+#include "testsupport/AppTest.h"
 #include "app/FilterPreviewPage.h"
 #include "app/MainInterfacePage.h"
 #include "app/MainMenuPage.h"
@@ -49,9 +49,9 @@ TEST_F(StartupTest, VersionRuleAlertsAndRememberedChoices) {
         SetUp();
         // The user's own styles exist before this start.
         ASSERT_TRUE(createDirectoryForPath(GrowString(styleFolder.c_str())));
-        writeText(styleFolder + "Mine.pvf", exposureStyle(0.25f));
-        writeText(styleFolder + "beta.pvf", exposureStyle(0.5f));
-        writeText(styleFolder + "alpha.pvf", exposureStyle(0.75f));
+        writeFile(styleFolder + "Mine.pvf", exposureStyle(0.25f));
+        writeFile(styleFolder + "beta.pvf", exposureStyle(0.5f));
+        writeFile(styleFolder + "alpha.pvf", exposureStyle(0.75f));
         if (c.storedVersion >= 0) setUserDefaultInt("FiltersVersionInt", c.storedVersion);
         if (c.lastStyle) setUserDefaultString("LastFilterName", c.lastStyle);
         if (c.lastBorder) setUserDefaultString("LastBorderName", c.lastBorder);
@@ -67,9 +67,9 @@ TEST_F(StartupTest, VersionRuleAlertsAndRememberedChoices) {
         } else {
             EXPECT_TRUE(alerts.empty());
         }
-        EXPECT_EQ(exists(styleFolder + "Dariz.pvf"), c.defaultsCopied);
-        size_t defaults = listNames(resources + "Default Styles").size();
-        EXPECT_EQ(listNames(styleFolder).size(), (c.defaultsCopied ? defaults : 0) + 3);
+        EXPECT_EQ(fileExists(styleFolder + "Dariz.pvf"), c.defaultsCopied);
+        size_t defaults = listFolder(resources + "Default Styles").size();
+        EXPECT_EQ(listFolder(styleFolder).size(), (c.defaultsCopied ? defaults : 0) + 3);
         ASSERT_NE(w.currentStyle, nullptr);
         EXPECT_STREQ(w.currentStyle->typeName.c_str(), c.expectedStyle);
         ASSERT_NE(w.currentBorder, nullptr);
@@ -140,7 +140,7 @@ TEST_F(StartupTest, PartlyCopiedDefaultsAreToldAndRetried) {
     start();
     pump();
     EXPECT_EQ(userDefaultInt("FiltersVersionInt"), 3);
-    EXPECT_TRUE(exists(styleFolder + "Other.pvf"));
+    EXPECT_TRUE(fileExists(styleFolder + "Other.pvf"));
     for (const std::string& title : dialogTitles()) EXPECT_NE(title, "Default Styles Not Installed");
 }
 

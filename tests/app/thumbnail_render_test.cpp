@@ -10,7 +10,7 @@
 #include <thread>
 
 #include "app/FilterPreviewPage.h"
-#include "chooser_support.h"
+#include "testsupport/PageTest.h"
 #include "engine/ImageLoaderSaver.h"
 #include "engine/ImageModCompound.h"
 #include "engine/ImageModderMulti.h"
@@ -110,11 +110,6 @@ protected:
     std::vector<ImageMod*> own;
 };
 
-bool sameImage(const FlexImage<unsigned char>& a, const FlexImage<unsigned char>& b) {
-    return a.width == b.width && a.height == b.height && a.channels == b.channels &&
-           std::memcmp(a.data, b.data, a.sampleCount()) == 0;
-}
-
 // With n styles all in view and every flag pending, the starts are the expected order for the
 // half-size pass, then the same order for the full-size pass, each entry once per pass.
 void ThumbnailTest::checkOrder(int n, const std::vector<int>& order) {
@@ -181,7 +176,7 @@ int ThumbnailTest::compareRenders(std::set<std::pair<int, int>>& seen) {
                 copyImage(expected, *p.fittedSample, false);
             }
             direct.render(chain, &expected, 0, 0);
-            EXPECT_TRUE(sameImage(*p.renderBuffer, expected))
+            EXPECT_TRUE(samePixels(*p.renderBuffer, expected))
                 << "mode " << mode << " entry " << i << " pass " << pass << ": "
                 << p.entries.theArray[i]->displayName.c_str();
             compared++;
@@ -189,7 +184,7 @@ int ThumbnailTest::compareRenders(std::set<std::pair<int, int>>& seen) {
             // What the entry now shows: the render fitted into the thumbnail square.
             FlexImage<unsigned char> shown(200, 200, 4);
             fitImageInto(shown, expected);
-            EXPECT_TRUE(sameImage(*p.displayImage, shown)) << "entry " << i;
+            EXPECT_TRUE(samePixels(*p.displayImage, shown)) << "entry " << i;
             continue;
         }
         if (!thumbnailsPending()) return compared;

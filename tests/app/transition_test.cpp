@@ -7,7 +7,7 @@
 #include "app/MainInterfacePage.h"
 #include "app/MainInterfacePositioner.h"
 #include "app/MainMenuPage.h"
-#include "chooser_support.h"
+#include "testsupport/PageTest.h"
 #include "scene/SpriteButton.h"
 
 namespace apptest {

@@ -20,8 +20,13 @@
 #include "engine/FlexImage.h"
 #include "engine/ImageMod.h"
 #include "engine/TileGrid.h"
+#include "testsupport/Compare.h"
+#include "testsupport/Pictures.h"
 
 namespace rendertest {
+
+using testsupport::copyPicture;
+using testsupport::samePixels;
 
 class AddMod : public ImageMod {
 public:
@@ -124,25 +129,12 @@ inline FlexImage<unsigned char>* makeNoisePicture(int w, int h, int channels = 3
     return p;
 }
 
-inline FlexImage<unsigned char>* copyPicture(const FlexImage<unsigned char>& p) {
-    auto* q = new FlexImage<unsigned char>(p.width, p.height, p.channels);
-    std::copy(p.data, p.data + p.sampleCount(), q->data);
-    q->pixelScale = p.pixelScale;
-    for (int k = 0; k < 4; k++) q->insets[k] = p.insets[k];
-    return q;
-}
-
 // The picture's colours with an opaque alpha channel.
 inline std::unique_ptr<FlexImage<unsigned char>> opaqueCopy(const FlexImage<unsigned char>& p) {
     auto q = std::make_unique<FlexImage<unsigned char>>(p.width, p.height, 4);
     for (int i = 0; i < p.width * p.height; i++)
         for (int k = 0; k < 4; k++) q->data[i * 4 + k] = k < 3 ? p.data[i * p.channels + k] : 255;
     return q;
-}
-
-inline bool samePixels(const FlexImage<unsigned char>& a, const FlexImage<unsigned char>& b) {
-    return a.width == b.width && a.height == b.height && a.channels == b.channels &&
-           std::equal(a.data, a.data + a.sampleCount(), b.data);
 }
 
 // The list applied to the whole picture as one float image (no tiles), written back as the

@@ -4,7 +4,8 @@
 #include <memory>
 
 #include "engine/ImageModCompound.h"
-#include "engine/TestMods.h"
+#include "TestMods.h"
+#include "testsupport/Pictures.h"
 
 namespace {
 
@@ -61,9 +62,7 @@ public:
     TileContext copy;  // what the child saw, while the call lasted
 };
 
-void fill(FlexImage<float>& image, float value) {
-    for (size_t k = 0; k < image.sampleCount(); k++) image.data[k] = value;
-}
+using testsupport::fillSamples;
 
 void setAmount(ImageModCompound& compound, float amount) {
     compound.variables.theArray[0]->value = amount;
@@ -114,7 +113,7 @@ TEST(Compound, ApplyBlendsByAmount) {
         style.addSubMod(new SetValueMod(200.0f));
         setAmount(style, c.amount);
         FlexImage<float> tile(3, 2, 3);
-        fill(tile, 100.0f);
+        fillSamples(tile, 100.0f);
         style.apply(&tile, nullptr);
         for (size_t k = 0; k < tile.sampleCount(); k++) EXPECT_EQ(tile.data[k], c.expected);
         EXPECT_EQ(count.load(), c.applies);
@@ -129,12 +128,12 @@ TEST(Compound, ApplyRunsEnabledChildrenInOrderAndBlendsAlpha) {
     skipped->enabled = false;
     style.addSubMod(skipped);
     FlexImage<float> tile(2, 2, 4);
-    fill(tile, 5.0f);
+    fillSamples(tile, 5.0f);
     style.apply(&tile, nullptr);
     for (size_t k = 0; k < tile.sampleCount(); k++) EXPECT_EQ(tile.data[k], 30.0f);  // (5 + 10) * 2
 
     setAmount(style, 0.5f);
-    fill(tile, 5.0f);
+    fillSamples(tile, 5.0f);
     style.apply(&tile, nullptr);
     for (size_t k = 0; k < tile.sampleCount(); k++) EXPECT_EQ(tile.data[k], 17.5f);  // alpha too
 }
@@ -158,7 +157,7 @@ TEST(Compound, PassesTheContextOnWithTheWholeTileNeeded) {
     context.neededX1 = 2;
     context.neededY1 = 2;
     FlexImage<float> tile(2, 2, 3);
-    fill(tile, 1.0f);
+    fillSamples(tile, 1.0f);
     style.apply(&tile, &context);
     ASSERT_NE(child->seen, nullptr);
     const TileContext& seen = child->copy;

@@ -17,7 +17,9 @@
 
 #include "engine/ImageModCompound.h"
 #include "engine/StyleDocument.h"
-#include "engine/TestMods.h"
+#include "TestMods.h"
+#include "testsupport/Files.h"
+#include "testsupport/ScratchFolder.h"
 
 namespace {
 
@@ -699,22 +701,9 @@ TEST(StyleDocument, MangledDocumentsReadSafely) {
 
 class StyleFiles : public ::testing::Test {
 protected:
-    void SetUp() override {
-        char pattern[] = "/tmp/vv-documents-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir = pattern;
-    }
-    void TearDown() override { std::filesystem::remove_all(dir); }
-    std::string slurp(const std::string& path) {
-        std::ifstream in(path, std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), {});
-    }
-    size_t entries() {
-        size_t n = 0;
-        for (auto& e : std::filesystem::directory_iterator(dir)) (void)e, n++;
-        return n;
-    }
-    std::string dir;
+    size_t entries() { return testsupport::listFolder(dir).size(); }
+    testsupport::ScratchFolder scratch{"vv-documents"};
+    const std::string dir = scratch.path();
 };
 
 TEST_F(StyleFiles, WriteAndReadBack) {
@@ -730,7 +719,7 @@ TEST_F(StyleFiles, WriteAndReadBack) {
         old << "old contents";
     }
     ASSERT_TRUE(writeStyleFile(path.c_str(), mods));
-    EXPECT_EQ(slurp(path), documentOf(mods));
+    EXPECT_EQ(testsupport::readFile(path), documentOf(mods));
     EXPECT_EQ(entries(), 1u);  // no temporary left behind
     struct stat info;
     ASSERT_EQ(stat(path.c_str(), &info), 0);
@@ -763,7 +752,7 @@ TEST_F(StyleFiles, FailedWritesReportAndKeepTheOldFile) {
     // The device fills up while writing: the old file stays whole.
     const std::string path = dir + "/full.pvf";
     ASSERT_TRUE(writeStyleFile(path.c_str(), mods));
-    const std::string before = slurp(path);
+    const std::string before = testsupport::readFile(path);
     GrowArray<ImageMod*> many;
     for (int i = 0; i < 2000; i++) many.push(new ImageMod("X", ""));
     struct rlimit old;
@@ -776,7 +765,7 @@ TEST_F(StyleFiles, FailedWritesReportAndKeepTheOldFile) {
     setrlimit(RLIMIT_FSIZE, &old);
     signal(SIGXFSZ, previous);
     EXPECT_FALSE(wrote);
-    EXPECT_EQ(slurp(path), before);
+    EXPECT_EQ(testsupport::readFile(path), before);
     EXPECT_EQ(entries(), 2u);
     deleteModList(many);
     deleteModList(mods);

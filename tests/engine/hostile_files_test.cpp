@@ -17,20 +17,14 @@
 #include "engine/ImageMod.h"
 #include "engine/ImageWriter.h"
 #include "engine/StyleDocument.h"
-#include "engine/TestMods.h"
+#include "TestMods.h"
+#include "testsupport/Files.h"
+#include "testsupport/ScratchFolder.h"
 
 namespace {
 
-std::string slurp(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-std::size_t entriesOf(const std::string& dir) {
-    std::size_t n = 0;
-    for (auto& e : std::filesystem::directory_iterator(dir)) (void)e, n++;
-    return n;
-}
+using testsupport::listFolder;
+using testsupport::readFile;
 
 // Runs the save with files limited to limit bytes (writes beyond it fail with EFBIG).
 bool saveWithFileLimit(rlim_t limit, const std::function<bool()>& save) {
@@ -52,32 +46,27 @@ void interruptAtEveryStep(const std::string& dir, const std::string& path,
     // The new file's size, written elsewhere.
     const std::string probe = dir + "/probe";
     ASSERT_TRUE(save(probe));
-    const std::string fresh = slurp(probe);
+    const std::string fresh = readFile(probe);
     std::filesystem::remove(probe);
-    const std::string old = slurp(path);
+    const std::string old = readFile(path);
     ASSERT_NE(fresh, old);
-    const std::size_t before = entriesOf(dir);
+    const std::size_t before = listFolder(dir).size();
     const std::size_t step = fresh.size() > 3000 ? fresh.size() / 1500 : 1;
     for (std::size_t limit = 0; limit < fresh.size(); limit += step) {
         SCOPED_TRACE("limit " + std::to_string(limit) + " of " + std::to_string(fresh.size()));
         EXPECT_FALSE(saveWithFileLimit(limit, [&] { return save(path); }));
-        ASSERT_EQ(slurp(path), old);
-        ASSERT_EQ(entriesOf(dir), before);
+        ASSERT_EQ(readFile(path), old);
+        ASSERT_EQ(listFolder(dir).size(), before);
     }
     EXPECT_TRUE(saveWithFileLimit(fresh.size(), [&] { return save(path); }));
-    EXPECT_EQ(slurp(path), fresh);
-    EXPECT_EQ(entriesOf(dir), before);
+    EXPECT_EQ(readFile(path), fresh);
+    EXPECT_EQ(listFolder(dir).size(), before);
 }
 
 class HostileFiles : public ::testing::Test {
 protected:
-    void SetUp() override {
-        char pattern[] = "/tmp/vv-hostile-files-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir = pattern;
-    }
-    void TearDown() override { std::filesystem::remove_all(dir); }
-    std::string dir;
+    testsupport::ScratchFolder scratch{"vv-hostile-files"};
+    const std::string dir = scratch.path();
 };
 
 }  // namespace

@@ -116,12 +116,12 @@ TEST(ImageFilesBitmap, PremultipliedAlphaIsUndoneOnlyWhenAlphaIsWritten) {
         const std::vector<unsigned char> px(c.in, c.in + 4);
         FlexImage<unsigned char> rgba(1, 1, 4);
         ASSERT_TRUE(writeDecodedBitmap(bitmap8(1, 1, 4, DecodedAlpha::PremultipliedLast, px), 1, rgba));
-        EXPECT_EQ(samples(rgba), std::vector<unsigned char>(c.out4, c.out4 + 4))
+        EXPECT_EQ(samplesOf(rgba), std::vector<unsigned char>(c.out4, c.out4 + 4))
             << int(c.in[0]) << "," << int(c.in[1]) << "," << int(c.in[2]) << "," << int(c.in[3]);
 
         FlexImage<unsigned char> rgb(1, 1, 3);
         ASSERT_TRUE(writeDecodedBitmap(bitmap8(1, 1, 4, DecodedAlpha::PremultipliedLast, px), 1, rgb));
-        EXPECT_EQ(samples(rgb), std::vector<unsigned char>(c.in, c.in + 3));
+        EXPECT_EQ(samplesOf(rgb), std::vector<unsigned char>(c.in, c.in + 3));
     }
 }
 
@@ -130,14 +130,14 @@ TEST(ImageFilesBitmap, PremultipliedSixteenBitDividesTheReducedComponents) {
     FlexImage<unsigned char> image(1, 1, 4);
     ASSERT_TRUE(writeDecodedBitmap(
         bitmap16(1, 1, 4, DecodedAlpha::PremultipliedLast, {16448, 8224, 0, 32896}), 1, image));
-    EXPECT_EQ(samples(image), (std::vector<unsigned char>{127, 63, 0, 128}));
+    EXPECT_EQ(samplesOf(image), (std::vector<unsigned char>{127, 63, 0, 128}));
 }
 
 TEST(ImageFilesBitmap, StraightAlphaIsCopied) {
     FlexImage<unsigned char> image(1, 1, 4);
     ASSERT_TRUE(writeDecodedBitmap(bitmap8(1, 1, 4, DecodedAlpha::StraightLast, {64, 32, 0, 128}),
                                    1, image));
-    EXPECT_EQ(samples(image), (std::vector<unsigned char>{64, 32, 0, 128}));
+    EXPECT_EQ(samplesOf(image), (std::vector<unsigned char>{64, 32, 0, 128}));
 }
 
 TEST(ImageFilesBitmap, FourChannelImageKeepsItsAlphaWhenTheFileHasNone) {
@@ -204,13 +204,13 @@ TEST(ImageFilesBitmap, UnusableBitmapsLeaveTheImageUntouched) {
     for (const DecodedBitmap* b : {&empty, &shortBytes, &oddDepth, &grey, &huge}) {
         FlexImage<unsigned char> image;
         fillPattern(image, 5, 4, 4);
-        const std::vector<unsigned char> before = samples(image);
+        const std::vector<unsigned char> before = samplesOf(image);
         unsigned char* buffer = image.data;
         EXPECT_FALSE(writeDecodedBitmap(*b, 1, image));
         EXPECT_EQ(image.data, buffer);
         EXPECT_EQ(image.width, 5);
         EXPECT_EQ(image.height, 4);
         EXPECT_EQ(image.channels, 4);
-        EXPECT_EQ(samples(image), before);
+        EXPECT_EQ(samplesOf(image), before);
     }
 }

@@ -16,34 +16,15 @@
 #include "engine/ImageWriter.h"
 #include "engine/StyleDocument.h"
 #include "imagefiles_helpers.h"
+#include "testsupport/Compare.h"
 
-using imagefiles_test::ScratchDir;
+using imagefiles_test::ScratchFolder;
 
 namespace {
 
-std::string slurp(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-void spit(const std::string& path, const std::string& bytes) {
-    std::ofstream(path, std::ios::binary) << bytes;
-}
-
-// Noise, so that the entropy-coded data is long and every block differs.
-void fillNoise(FlexImage<unsigned char>& image, int w, int h) {
-    image.resize(w, h, 3);
-    unsigned state = 7;
-    for (std::size_t k = 0; k < image.sampleCount(); k++) {
-        state = state * 1103515245u + 12345u;
-        image.data[k] = static_cast<unsigned char>(state >> 23);
-    }
-}
-
-bool samePixels(const FlexImage<unsigned char>& a, const FlexImage<unsigned char>& b) {
-    return a.width == b.width && a.height == b.height && a.channels == b.channels &&
-           std::equal(a.data, a.data + a.sampleCount(), b.data);
-}
+using testsupport::readFile;
+using testsupport::samePixels;
+using testsupport::writeFile;
 
 // A JPEG-compressed RGB TIFF of the picture in one strip.
 void writeJpegTiff(const std::string& path, const FlexImage<unsigned char>& image) {
@@ -91,13 +72,13 @@ uint32_t stripByteCount(const std::string& path) {
 }  // namespace
 
 TEST(DamagedPictures, BrokenEntropyCodesAreRefusedAndHarmlessWarningsOpen) {
-    ScratchDir dir;
+    ScratchFolder dir("vv-imagefiles");
     MultiImageLoaderSaver loader;
     FlexImage<unsigned char> picture;
-    fillNoise(picture, 256, 192);
-    const std::string good = dir.file("good.jpg");
+    testsupport::fillNoise(picture, 256, 192, 3, 7);  // noise: long entropy-coded data, every block different
+    const std::string good = dir / "good.jpg";
     ASSERT_TRUE(saveJpegFile(picture, good.c_str(), 90));
-    const std::string bytes = slurp(good);
+    const std::string bytes = readFile(good);
     FlexImage<unsigned char> reference;
     ASSERT_TRUE(loader.load(GrowString(good.c_str()), reference));
     EXPECT_EQ(lastDecodeWarning(), "");
@@ -127,9 +108,9 @@ TEST(DamagedPictures, BrokenEntropyCodesAreRefusedAndHarmlessWarningsOpen) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        spit(dir.file(c.name), c.bytes);
+        writeFile(dir / c.name, c.bytes);
         FlexImage<unsigned char> image(5, 5, 3);
-        EXPECT_EQ(loader.load(GrowString(dir.file(c.name).c_str()), image), c.opens);
+        EXPECT_EQ(loader.load(GrowString((dir / c.name).c_str()), image), c.opens);
         EXPECT_EQ(lastDecodeWarning(), c.warning);
         if (c.opens)
             EXPECT_TRUE(samePixels(image, reference));
@@ -139,11 +120,11 @@ TEST(DamagedPictures, BrokenEntropyCodesAreRefusedAndHarmlessWarningsOpen) {
 }
 
 TEST(DamagedPictures, AJpegCompressedTiffWhoseDataEndsEarlyIsRefused) {
-    ScratchDir dir;
+    ScratchFolder dir("vv-imagefiles");
     MultiImageLoaderSaver loader;
     FlexImage<unsigned char> picture;
-    fillNoise(picture, 200, 150);
-    const std::string whole = dir.file("whole.tif");
+    testsupport::fillNoise(picture, 200, 150, 3, 7);  // noise: long entropy-coded data, every block different
+    const std::string whole = dir / "whole.tif";
     writeJpegTiff(whole, picture);
     FlexImage<unsigned char> image;
     ASSERT_TRUE(loader.load(GrowString(whole.c_str()), image));
@@ -152,8 +133,8 @@ TEST(DamagedPictures, AJpegCompressedTiffWhoseDataEndsEarlyIsRefused) {
     ASSERT_GT(count, 1000u);
     for (uint32_t kept : {count / 2, count - 200}) {
         SCOPED_TRACE(kept);
-        const std::string cut = dir.file("cut.tif");
-        spit(cut, withStripByteCount(slurp(whole), kept));
+        const std::string cut = dir / "cut.tif";
+        writeFile(cut, withStripByteCount(readFile(whole), kept));
         FlexImage<unsigned char> refused(5, 5, 3);
         EXPECT_FALSE(loader.load(GrowString(cut.c_str()), refused));
         EXPECT_EQ(refused.width, 5);
@@ -164,10 +145,10 @@ TEST(DamagedPictures, AJpegCompressedTiffWhoseDataEndsEarlyIsRefused) {
 // A FIFO named like a picture or a style is refused at once: reading one would wait for a writer
 // that never comes.
 TEST(DamagedPictures, AFifoNamedLikeAPictureOrAStyleIsRefusedWithoutWaiting) {
-    ScratchDir dir;
+    ScratchFolder dir("vv-imagefiles");
     for (const char* name : {"photo.jpg", "photo.png", "photo.tif", "style.pvf"}) {
         SCOPED_TRACE(name);
-        const std::string path = dir.file(name);
+        const std::string path = dir / name;
         ASSERT_EQ(mkfifo(path.c_str(), 0644), 0);
         auto reading = std::async(std::launch::async, [&] {
             MultiImageLoaderSaver loader;

@@ -1,44 +1,27 @@
-// Helpers of the image-file tests: a scratch folder, small generated pictures and their files.
+// Helpers of the image-file tests: small generated pictures, their files as byte lists, and
+// metadata edits.
 #pragma once
 
 #include <cstdint>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
-
-#include <unistd.h>
 
 #include <exiv2/exiv2.hpp>
 
 #include "engine/FlexImage.h"
 #include "engine/MultiImageLoaderSaver.h"
 #include "engine/PhotoMetadata.h"
+#include "testsupport/Files.h"
+#include "testsupport/Pictures.h"
+#include "testsupport/ScratchFolder.h"
 
 namespace imagefiles_test {
 
-// A fresh folder removed with the object.
-class ScratchDir {
-public:
-    ScratchDir() {
-        static int counter = 0;
-        path_ = std::filesystem::temp_directory_path() /
-                ("vv-imagefiles-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
-        std::filesystem::remove_all(path_);
-        std::filesystem::create_directories(path_);
-    }
-    ~ScratchDir() {
-        std::error_code ec;
-        std::filesystem::remove_all(path_, ec);
-    }
-    std::string file(const std::string& name) const { return (path_ / name).string(); }
-    const std::filesystem::path& path() const { return path_; }
-
-private:
-    std::filesystem::path path_;
-};
+using testsupport::pixelAt;
+using testsupport::samplesOf;
+using testsupport::ScratchFolder;
 
 // A picture in which every pixel differs: r = 10 + 20 x, g = 10 + 20 y, b = 7 x + 11 y.
 inline void fillPattern(FlexImage<unsigned char>& image, int w, int h, int channels) {
@@ -66,23 +49,14 @@ inline void fillBlocks(FlexImage<unsigned char>& image) {
         }
 }
 
-inline unsigned char* pixelAt(FlexImage<unsigned char>& image, int x, int y) {
-    return image.data + (std::size_t(y) * image.width + x) * image.channels;
-}
-
-inline std::vector<unsigned char> samples(const FlexImage<unsigned char>& image) {
-    return std::vector<unsigned char>(image.data, image.data + image.sampleCount());
-}
-
+// The file's bytes as a byte list, and a byte list written as a file.
 inline std::vector<unsigned char> readBytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::vector<unsigned char>((std::istreambuf_iterator<char>(in)),
-                                      std::istreambuf_iterator<char>());
+    const std::string bytes = testsupport::readFile(path);
+    return std::vector<unsigned char>(bytes.begin(), bytes.end());
 }
 
 inline void writeBytes(const std::string& path, const std::vector<unsigned char>& bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    testsupport::writeFile(path, std::string(bytes.begin(), bytes.end()));
 }
 
 // Changes a file's metadata with exiv2.

@@ -19,8 +19,10 @@
 #include "engine/ImageWriter.h"
 #include "engine/MultiImageLoaderSaver.h"
 #include "imagefiles_helpers.h"
+#include "testsupport/Compare.h"
 
 using namespace imagefiles_test;
+using testsupport::meanDifference;
 
 namespace {
 
@@ -198,27 +200,18 @@ void putBigEndian32(unsigned char* p, uint32_t v) {
     p[3] = static_cast<unsigned char>(v);
 }
 
-double meanDifference(const FlexImage<unsigned char>& a, const FlexImage<unsigned char>& b) {
-    double sum = 0;
-    const std::size_t n = std::size_t(a.width) * a.height;
-    for (std::size_t i = 0; i < n; ++i)
-        for (int c = 0; c < 3; ++c)
-            sum += std::abs(int(a.data[i * a.channels + c]) - int(b.data[i * b.channels + c]));
-    return sum / double(n * 3);
-}
-
 }  // namespace
 
 TEST(ImageFilesLoader, PngAndWebpLoadExactly) {
-    ScratchDir dir;
+    ScratchFolder dir("vv-imagefiles");
     for (int channels : {3, 4}) {
         SCOPED_TRACE("channels " + std::to_string(channels));
         FlexImage<unsigned char> source;
         fillPattern(source, 7, 5, channels);
-        const std::string png = dir.file("p" + std::to_string(channels) + ".png");
+        const std::string png = dir / ("p" + std::to_string(channels) + ".png");
         ASSERT_TRUE(savePngFile(source, png.c_str()));
 
-        const std::string webp = dir.file("w" + std::to_string(channels) + ".webp");
+        const std::string webp = dir / ("w" + std::to_string(channels) + ".webp");
         uint8_t* encoded = nullptr;
         const std::size_t size =
             channels == 4 ? WebPEncodeLosslessRGBA(source.data, 7, 5, 7 * 4, &encoded)
@@ -232,16 +225,16 @@ TEST(ImageFilesLoader, PngAndWebpLoadExactly) {
             ASSERT_TRUE(load(path, image)) << path;
             EXPECT_EQ(image.width, 7);
             EXPECT_EQ(image.height, 5);
-            EXPECT_EQ(samples(image), samples(source)) << path;
+            EXPECT_EQ(samplesOf(image), samplesOf(source)) << path;
         }
     }
 }
 
 TEST(ImageFilesLoader, JpegOrientationsComeOutUpright) {
-    ScratchDir dir;
+    ScratchFolder dir("vv-imagefiles");
     FlexImage<unsigned char> blocks;
     fillBlocks(blocks);
-    const std::string path = dir.file("blocks.jpg");
+    const std::string path = dir / "blocks.jpg";
     ASSERT_TRUE(saveJpegFile(blocks, path.c_str(), 95));
     FlexImage<unsigned char> stored;
     ASSERT_TRUE(load(path, stored));
@@ -275,10 +268,10 @@ TEST(ImageFilesLoader, JpegOrientationsComeOutUpright) {
 }
 
 TEST(ImageFilesLoader, PngOrientationIsReadFromItsMetadata) {
-    ScratchDir dir;
+    ScratchFolder dir("vv-imagefiles");
     FlexImage<unsigned char> source;
     fillPattern(source, 4, 3, 3);
-    const std::string path = dir.file("turned.png");
+    const std::string path = dir / "turned.png";
     ASSERT_TRUE(savePngFile(source, path.c_str()));
     setOrientation(path, 8);
     FlexImage<unsigned char> image;
@@ -342,8 +335,8 @@ TEST(ImageFilesLoader, PhotoTakenWithTheCameraTurnedLoadsUpright) {
     for (int sy = 0; sy < w; ++sy)
         for (int sx = 0; sx < h; ++sx)
             std::memcpy(pixelAt(turned, sx, sy), pixelAt(landscape, w - 1 - sy, sx), 3);
-    ScratchDir dir;
-    const std::string path = dir.file("turned.jpg");
+    ScratchFolder dir("vv-imagefiles");
+    const std::string path = dir / "turned.jpg";
     ASSERT_TRUE(saveJpegFile(turned, path.c_str(), 95));
     setOrientation(path, 6);
 
@@ -358,10 +351,10 @@ TEST(ImageFilesLoader, PhotoTakenWithTheCameraTurnedLoadsUpright) {
 }
 
 TEST(ImageFilesLoader, OrientationEntriesAreRemovedAndTheRestIsKept) {
-    ScratchDir dir;
+    ScratchFolder dir("vv-imagefiles");
     FlexImage<unsigned char> source;
     fillBlocks(source);
-    const std::string path = dir.file("tagged.jpg");
+    const std::string path = dir / "tagged.jpg";
     ASSERT_TRUE(saveJpegFile(source, path.c_str(), 90));
     editMetadata(path, [](Exiv2::Image& image) {
         image.exifData()["Exif.Image.Orientation"] = uint16_t(3);
@@ -388,7 +381,7 @@ TEST(ImageFilesLoader, OrientationEntriesAreRemovedAndTheRestIsKept) {
 TEST(ImageFilesLoader, FileNamesThatLookLikeStreamsAreReadAsFiles) {
     // "-" and "http:" are only names here: metadata comes from the file, never from standard
     // input or the network.
-    ScratchDir dir;
+    ScratchFolder dir("vv-imagefiles");
     FlexImage<unsigned char> source;
     fillPattern(source, 4, 3, 3);
     struct RestoreFolder {
@@ -443,77 +436,77 @@ TEST(ImageFilesLoader, MetadataCloneIsADeepCopy) {
 }
 
 TEST(ImageFilesLoader, SixteenBitPngIsTruncatedToEightBits) {
-    ScratchDir dir;
-    const std::string rgb = dir.file("deep.png");
+    ScratchFolder dir("vv-imagefiles");
+    const std::string rgb = dir / "deep.png";
     write16BitPng(rgb, 3, 1, false, {65535, 257, 256, 450, 65280, 0, 514, 32896, 1000});
     FlexImage<unsigned char> image;
     ASSERT_TRUE(load(rgb, image));
-    EXPECT_EQ(samples(image), (std::vector<unsigned char>{255, 1, 0, 1, 254, 0, 2, 128, 3}));
+    EXPECT_EQ(samplesOf(image), (std::vector<unsigned char>{255, 1, 0, 1, 254, 0, 2, 128, 3}));
 
-    const std::string rgba = dir.file("deep-alpha.png");
+    const std::string rgba = dir / "deep-alpha.png";
     write16BitPng(rgba, 1, 1, true, {16448, 8224, 65535, 32896});
     FlexImage<unsigned char> withAlpha(1, 1, 4);
     ASSERT_TRUE(load(rgba, withAlpha));
-    EXPECT_EQ(samples(withAlpha), (std::vector<unsigned char>{64, 32, 255, 128}));
+    EXPECT_EQ(samplesOf(withAlpha), (std::vector<unsigned char>{64, 32, 255, 128}));
 }
 
 TEST(ImageFilesLoader, TiffAlphaKindsAndDepths) {
-    ScratchDir dir;
+    ScratchFolder dir("vv-imagefiles");
     // Associated alpha: the colour is divided by it when alpha is written, kept otherwise.
-    const std::string assoc = dir.file("assoc.tif");
+    const std::string assoc = dir / "assoc.tif";
     writeTiff(assoc, 8, EXTRASAMPLE_ASSOCALPHA, {64, 32, 0, 128, 0, 0, 0, 0});
     FlexImage<unsigned char> rgba(2, 1, 4);
     ASSERT_TRUE(load(assoc, rgba));
-    EXPECT_EQ(samples(rgba), (std::vector<unsigned char>{127, 63, 0, 128, 0, 0, 0, 0}));
+    EXPECT_EQ(samplesOf(rgba), (std::vector<unsigned char>{127, 63, 0, 128, 0, 0, 0, 0}));
     FlexImage<unsigned char> rgb(2, 1, 3);
     ASSERT_TRUE(load(assoc, rgb));
-    EXPECT_EQ(samples(rgb), (std::vector<unsigned char>{64, 32, 0, 0, 0, 0}));
+    EXPECT_EQ(samplesOf(rgb), (std::vector<unsigned char>{64, 32, 0, 0, 0, 0}));
 
     // Unassociated alpha is copied as it is.
-    const std::string unassoc = dir.file("unassoc.tif");
+    const std::string unassoc = dir / "unassoc.tif";
     writeTiff(unassoc, 8, EXTRASAMPLE_UNASSALPHA, {64, 32, 0, 128});
     FlexImage<unsigned char> straight(1, 1, 4);
     ASSERT_TRUE(load(unassoc, straight));
-    EXPECT_EQ(samples(straight), (std::vector<unsigned char>{64, 32, 0, 128}));
+    EXPECT_EQ(samplesOf(straight), (std::vector<unsigned char>{64, 32, 0, 128}));
 
     // 16 bits: trunc(v / 257) like PNG.
-    const std::string deep = dir.file("deep.tif");
+    const std::string deep = dir / "deep.tif";
     writeTiff(deep, 16, EXTRASAMPLE_UNASSALPHA, {65535, 450, 65280, 257});
     FlexImage<unsigned char> reduced(1, 1, 4);
     ASSERT_TRUE(load(deep, reduced));
-    EXPECT_EQ(samples(reduced), (std::vector<unsigned char>{255, 1, 254, 1}));
+    EXPECT_EQ(samplesOf(reduced), (std::vector<unsigned char>{255, 1, 254, 1}));
 }
 
 TEST(ImageFilesLoader, StraightAlphaIntoThreeChannelsIsDrawnOverBlack) {
     // A picture with straight alpha loaded without an alpha channel (a photo) shows as drawn over
     // black, as a premultiplied bitmap holds it; with an alpha channel it keeps its samples.
-    ScratchDir dir;
+    ScratchFolder dir("vv-imagefiles");
     FlexImage<unsigned char> source(4, 1, 4);
     const unsigned char pixels[16] = {200, 100, 50, 128, 10, 20, 30, 0, 255, 255, 255, 255, 255, 1, 254, 1};
     std::memcpy(source.data, pixels, sizeof pixels);
-    const std::string png = dir.file("straight.png");
+    const std::string png = dir / "straight.png";
     ASSERT_TRUE(savePngFile(source, png.c_str()));
-    const std::string tif = dir.file("straight.tif");
+    const std::string tif = dir / "straight.tif";
     writeTiff(tif, 8, EXTRASAMPLE_UNASSALPHA, std::vector<uint16_t>(pixels, pixels + 16));
     for (const std::string& path : {png, tif}) {
         SCOPED_TRACE(path);
         FlexImage<unsigned char> photo;
         ASSERT_TRUE(load(path, photo));
         EXPECT_EQ(photo.channels, 3);
-        EXPECT_EQ(samples(photo), (std::vector<unsigned char>{100, 50, 25, 0, 0, 0, 255, 255, 255, 1, 0, 1}));
+        EXPECT_EQ(samplesOf(photo), (std::vector<unsigned char>{100, 50, 25, 0, 0, 0, 255, 255, 255, 1, 0, 1}));
         FlexImage<unsigned char> withAlpha(4, 1, 4);
         ASSERT_TRUE(load(path, withAlpha));
-        EXPECT_EQ(samples(withAlpha), std::vector<unsigned char>(pixels, pixels + 16));
+        EXPECT_EQ(samplesOf(withAlpha), std::vector<unsigned char>(pixels, pixels + 16));
     }
 }
 
 TEST(ImageFilesLoader, TiffOrientationIsAppliedOnce) {
     // libtiff's RGBA reader could turn the picture itself; the loader turns it exactly once.
-    ScratchDir dir;
+    ScratchFolder dir("vv-imagefiles");
     for (bool palette : {false, true})
         for (uint16_t o : {uint16_t(1), uint16_t(3), uint16_t(6), uint16_t(7)}) {
             SCOPED_TRACE(std::string(palette ? "palette" : "rgb") + " orientation " + std::to_string(o));
-            const std::string path = dir.file("o.tif");
+            const std::string path = dir / "o.tif";
             writeOrientedTiff(path, palette, o);
             FlexImage<unsigned char> image;
             ASSERT_TRUE(load(path, image));
@@ -531,21 +524,21 @@ TEST(ImageFilesLoader, TiffOrientationIsAppliedOnce) {
 }
 
 TEST(ImageFilesLoader, GreyAndPaletteFilesBecomeRgb) {
-    ScratchDir dir;
-    const std::string grey = dir.file("grey.png");
-    const std::string palette = dir.file("palette.png");
+    ScratchFolder dir("vv-imagefiles");
+    const std::string grey = dir / "grey.png";
+    const std::string palette = dir / "palette.png";
     writeSmallPng(grey, PNG_COLOR_TYPE_GRAY);
     writeSmallPng(palette, PNG_COLOR_TYPE_PALETTE);
     FlexImage<unsigned char> g;
     ASSERT_TRUE(load(grey, g));
-    EXPECT_EQ(samples(g), (std::vector<unsigned char>{30, 30, 30, 220, 220, 220}));
+    EXPECT_EQ(samplesOf(g), (std::vector<unsigned char>{30, 30, 30, 220, 220, 220}));
     FlexImage<unsigned char> p;
     ASSERT_TRUE(load(palette, p));
-    EXPECT_EQ(samples(p), (std::vector<unsigned char>{250, 10, 20, 5, 6, 7}));
+    EXPECT_EQ(samplesOf(p), (std::vector<unsigned char>{250, 10, 20, 5, 6, 7}));
 }
 
 TEST(ImageFilesLoader, CmykJpegBecomesRgb) {
-    ScratchDir dir;
+    ScratchFolder dir("vv-imagefiles");
     struct Case {
         unsigned char cmyk[4];  // as stored, inverted
         unsigned char rgb[3];
@@ -557,7 +550,7 @@ TEST(ImageFilesLoader, CmykJpegBecomesRgb) {
         {{255, 255, 255, 128}, {128, 128, 128}},  // half black
     };
     for (const Case& c : cases) {
-        const std::string path = dir.file("cmyk.jpg");
+        const std::string path = dir / "cmyk.jpg";
         writeCmykJpeg(path, c.cmyk);
         FlexImage<unsigned char> image;
         ASSERT_TRUE(load(path, image));
@@ -567,11 +560,11 @@ TEST(ImageFilesLoader, CmykJpegBecomesRgb) {
 }
 
 TEST(ImageFilesLoader, BadFilesAreRefusedAndTheImageIsUntouched) {
-    ScratchDir dir;
+    ScratchFolder dir("vv-imagefiles");
     FlexImage<unsigned char> good;
     fillBlocks(good);
-    const std::string jpeg = dir.file("good.jpg");
-    const std::string png = dir.file("good.png");
+    const std::string jpeg = dir / "good.jpg";
+    const std::string png = dir / "good.png";
     ASSERT_TRUE(saveJpegFile(good, jpeg.c_str(), 90));
     ASSERT_TRUE(savePngFile(good, png.c_str()));
     const std::vector<unsigned char> jpegBytes = readBytes(jpeg);
@@ -579,7 +572,7 @@ TEST(ImageFilesLoader, BadFilesAreRefusedAndTheImageIsUntouched) {
 
     std::vector<std::string> bad;
     auto add = [&](const std::string& name, const std::vector<unsigned char>& bytes) {
-        bad.push_back(dir.file(name));
+        bad.push_back(dir / name);
         writeBytes(bad.back(), bytes);
     };
     add("truncated.jpg", std::vector<unsigned char>(jpegBytes.begin(), jpegBytes.begin() + jpegBytes.size() / 2));
@@ -604,8 +597,8 @@ TEST(ImageFilesLoader, BadFilesAreRefusedAndTheImageIsUntouched) {
     putBigEndian32(&hugePng[29], crc32(&hugePng[12], 17));
     add("huge.png", hugePng);
 
-    bad.push_back(dir.file("missing.jpg"));
-    bad.push_back(dir.path().string());  // a folder
+    bad.push_back(dir / "missing.jpg");
+    bad.push_back(dir.path());  // a folder
     // Damaged files from Debian's image-library tests, of the kinds read here.
     for (const char* name : {"premature-end.jpg", "bug775218.jpg", "test-images/fail/CVE-2017-2862.jpg",
                              "test-images/fail/bug780269.tif",
@@ -623,13 +616,13 @@ TEST(ImageFilesLoader, BadFilesAreRefusedAndTheImageIsUntouched) {
         image.metadata = new MultiImageLoaderSaverMetadata();
         FlexImageMetadata* metadata = image.metadata;
         unsigned char* buffer = image.data;
-        const std::vector<unsigned char> before = samples(image);
+        const std::vector<unsigned char> before = samplesOf(image);
         EXPECT_FALSE(load(path, image));
         EXPECT_EQ(image.data, buffer);
         EXPECT_EQ(image.width, 6);
         EXPECT_EQ(image.height, 5);
         EXPECT_EQ(image.channels, 4);
-        EXPECT_EQ(samples(image), before);
+        EXPECT_EQ(samplesOf(image), before);
         EXPECT_EQ(image.metadata, metadata);
     }
 }
@@ -642,12 +635,12 @@ TEST(ImageFilesLoader, RandomlyDamagedFilesDoNotCrash) {
     for (const auto& entry : std::filesystem::directory_iterator(folder)) {
         FlexImage<unsigned char> image;
         fillPattern(image, 3, 3, 4);
-        const std::vector<unsigned char> before = samples(image);
+        const std::vector<unsigned char> before = samplesOf(image);
         if (load(entry.path().string(), image)) {
             ++loaded;
             EXPECT_GT(image.width, 0);
         } else {
-            EXPECT_EQ(samples(image), before) << entry.path();
+            EXPECT_EQ(samplesOf(image), before) << entry.path();
         }
     }
     EXPECT_GT(loaded, 0);  // some of them are still readable
@@ -667,12 +660,12 @@ TEST(ImageFilesLoader, LoadImageFileUsesTheProgramWideLoader) {
         FlexImage<unsigned char> one(3, 3, 1);
         std::memset(one.data, 9, one.sampleCount());
         EXPECT_FALSE(loadImageFile(one, "/nonexistent.png"));
-        EXPECT_EQ(samples(one), std::vector<unsigned char>(9, 9));
+        EXPECT_EQ(samplesOf(one), std::vector<unsigned char>(9, 9));
     }
-    ScratchDir dir;
+    ScratchFolder dir("vv-imagefiles");
     FlexImage<unsigned char> source;
     fillPattern(source, 4, 4, 3);
-    const std::string path = dir.file("x.png");
+    const std::string path = dir / "x.png";
     ASSERT_TRUE(savePngFile(source, path.c_str()));
     MultiImageLoaderSaver loader;
     globalImageLoader = &loader;
@@ -680,15 +673,15 @@ TEST(ImageFilesLoader, LoadImageFileUsesTheProgramWideLoader) {
     EXPECT_TRUE(loadImageFile(image, path.c_str()));
     EXPECT_EQ(image.width, 4);
     EXPECT_EQ(image.channels, 4);
-    EXPECT_FALSE(loadImageFile(image, dir.file("missing.png").c_str()));
+    EXPECT_FALSE(loadImageFile(image, (dir / "missing.png").c_str()));
     globalImageLoader = previous;
 }
 
 TEST(ImageFilesLoader, ThreadsLoadAtTheSameTime) {
-    ScratchDir dir;
+    ScratchFolder dir("vv-imagefiles");
     FlexImage<unsigned char> source;
     fillBlocks(source);
-    const std::string path = dir.file("shared.jpg");
+    const std::string path = dir / "shared.jpg";
     ASSERT_TRUE(saveJpegFile(source, path.c_str(), 90));
     editMetadata(path, [](Exiv2::Image& image) {
         image.exifData()["Exif.Image.Orientation"] = uint16_t(6);
@@ -696,14 +689,14 @@ TEST(ImageFilesLoader, ThreadsLoadAtTheSameTime) {
     });
     FlexImage<unsigned char> expected;
     ASSERT_TRUE(load(path, expected));
-    const std::vector<unsigned char> want = samples(expected);
+    const std::vector<unsigned char> want = samplesOf(expected);
     std::vector<int> ok(8, 0);
     std::vector<std::thread> threads;
     for (int t = 0; t < 8; ++t)
         threads.emplace_back([&, t] {
             for (int i = 0; i < 20; ++i) {
                 FlexImage<unsigned char> image;
-                ok[t] += load(path, image) && samples(image) == want && metadataOf(image) != nullptr;
+                ok[t] += load(path, image) && samplesOf(image) == want && metadataOf(image) != nullptr;
             }
         });
     for (std::thread& th : threads) th.join();
@@ -715,13 +708,13 @@ TEST(ImageFilesLoader, ThreadsLoadAtTheSameTime) {
 // three steps apart give (decode, metadata for the orientation, write), on every kind of target
 // image: pixels, size, channels, and whether the image's own buffer of the right size is kept.
 TEST(ImageFilesLoader, LoadEqualsTheDecodedBitmapWrittenIntoTheImage) {
-    ScratchDir dir;
+    ScratchFolder dir("vv-imagefiles");
     FlexImage<unsigned char> pattern, patternAlpha;
     fillPattern(pattern, 37, 23, 3);  // odd sizes: the last chroma block of a JPEG is partial
     fillPattern(patternAlpha, 9, 4, 4);
     std::vector<std::string> files;
     auto jpeg = [&](const std::string& name, int orientation) {
-        files.push_back(dir.file(name));
+        files.push_back(dir / name);
         ASSERT_TRUE(saveJpegFile(pattern, files.back().c_str(), 85));
         if (orientation != 0) setOrientation(files.back(), orientation);
     };
@@ -730,16 +723,16 @@ TEST(ImageFilesLoader, LoadEqualsTheDecodedBitmapWrittenIntoTheImage) {
     jpeg("turned.jpg", 6);
     jpeg("mirrored.jpg", 2);
     jpeg("unknown-orientation.jpg", 9);  // left as stored
-    files.push_back(dir.file("cmyk.jpg"));
+    files.push_back(dir / "cmyk.jpg");
     const unsigned char ink[4] = {200, 90, 255, 180};
     writeCmykJpeg(files.back(), ink);
-    files.push_back(dir.file("rgb.png"));
+    files.push_back(dir / "rgb.png");
     ASSERT_TRUE(savePngFile(pattern, files.back().c_str()));
-    files.push_back(dir.file("rgba.png"));
+    files.push_back(dir / "rgba.png");
     ASSERT_TRUE(savePngFile(patternAlpha, files.back().c_str()));
-    files.push_back(dir.file("grey.png"));
+    files.push_back(dir / "grey.png");
     writeSmallPng(files.back(), PNG_COLOR_TYPE_GRAY);
-    files.push_back(dir.file("sixteen.png"));
+    files.push_back(dir / "sixteen.png");
     write16BitPng(files.back(), 2, 1, false, {0, 450, 65280, 65535, 257, 1000});
 
     // Target images, given the size of the upright picture and a buffer that outlives them.
@@ -795,7 +788,7 @@ TEST(ImageFilesLoader, LoadEqualsTheDecodedBitmapWrittenIntoTheImage) {
             EXPECT_EQ(loaded.channels, expected.channels);
             EXPECT_EQ(loaded.ownsData, expected.ownsData);
             EXPECT_EQ(loaded.data == loadedBuffer, expected.data == expectedBuffer);
-            EXPECT_EQ(samples(loaded), samples(expected));
+            EXPECT_EQ(samplesOf(loaded), samplesOf(expected));
             if (!expected.ownsData) {
                 // Written in place, and the borrowed buffer is still not the image's to free.
                 expected.data = nullptr;

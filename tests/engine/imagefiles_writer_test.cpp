@@ -10,21 +10,8 @@
 
 using namespace imagefiles_test;
 
-namespace {
-
-std::size_t entriesIn(const std::filesystem::path& folder) {
-    std::size_t n = 0;
-    for (const auto& e : std::filesystem::directory_iterator(folder)) {
-        (void)e;
-        ++n;
-    }
-    return n;
-}
-
-}  // namespace
-
 TEST(ImageFilesWriter, JpegIgnoresAlphaAndClampsQuality) {
-    ScratchDir dir;
+    ScratchFolder dir("vv-imagefiles");
     FlexImage<unsigned char> blocks;
     fillBlocks(blocks);
     FlexImage<unsigned char> rgba(24, 16, 4);
@@ -34,7 +21,7 @@ TEST(ImageFilesWriter, JpegIgnoresAlphaAndClampsQuality) {
     }
     for (int quality : {-5, 1, 75, 100, 1000}) {
         SCOPED_TRACE("quality " + std::to_string(quality));
-        const std::string path = dir.file("q" + std::to_string(quality) + ".jpg");
+        const std::string path = dir / ("q" + std::to_string(quality) + ".jpg");
         ASSERT_TRUE(saveJpegFile(rgba, path.c_str(), quality));
         DecodedBitmap decoded;
         ASSERT_TRUE(decodeImageFile(path.c_str(), decoded));
@@ -48,12 +35,12 @@ TEST(ImageFilesWriter, JpegIgnoresAlphaAndClampsQuality) {
             EXPECT_NEAR(centre[2], 30, 12);
         }
     }
-    EXPECT_EQ(entriesIn(dir.path()), 5u);  // no temporary files left
+    EXPECT_EQ(testsupport::listFolder(dir.path()).size(), 5u);  // no temporary files left
 }
 
 TEST(ImageFilesWriter, ReplacesAnExistingFileWhole) {
-    ScratchDir dir;
-    const std::string path = dir.file("out.png");
+    ScratchFolder dir("vv-imagefiles");
+    const std::string path = dir / "out.png";
     writeBytes(path, std::vector<unsigned char>(5000, 'x'));
     FlexImage<unsigned char> image;
     fillPattern(image, 9, 4, 4);
@@ -62,13 +49,13 @@ TEST(ImageFilesWriter, ReplacesAnExistingFileWhole) {
     MultiImageLoaderSaver loader;
     ASSERT_TRUE(loader.load(GrowString(path.c_str()), back));
     EXPECT_EQ(back.channels, 4);
-    EXPECT_EQ(samples(back), samples(image));
-    EXPECT_EQ(entriesIn(dir.path()), 1u);
+    EXPECT_EQ(samplesOf(back), samplesOf(image));
+    EXPECT_EQ(testsupport::listFolder(dir.path()).size(), 1u);
 }
 
 TEST(ImageFilesWriter, FailuresLeaveTheTargetAndNoTemporaryFile) {
-    ScratchDir dir;
-    const std::string existing = dir.file("keep.png");
+    ScratchFolder dir("vv-imagefiles");
+    const std::string existing = dir / "keep.png";
     const std::vector<unsigned char> old(300, 'k');
     writeBytes(existing, old);
 
@@ -85,14 +72,14 @@ TEST(ImageFilesWriter, FailuresLeaveTheTargetAndNoTemporaryFile) {
     EXPECT_EQ(readBytes(existing), old);
 
     // Places that cannot be written: a missing folder, a folder in the target's place.
-    const std::string missing = dir.file("no/such/folder/x.png");
+    const std::string missing = dir / "no/such/folder/x.png";
     EXPECT_FALSE(savePngFile(good, missing.c_str()));
     EXPECT_FALSE(saveJpegFile(good, missing.c_str(), 90));
-    std::filesystem::create_directory(dir.file("taken"));
-    EXPECT_FALSE(savePngFile(good, dir.file("taken").c_str()));
-    EXPECT_FALSE(saveJpegFile(good, dir.file("taken").c_str(), 90));
+    std::filesystem::create_directory(dir / "taken");
+    EXPECT_FALSE(savePngFile(good, (dir / "taken").c_str()));
+    EXPECT_FALSE(saveJpegFile(good, (dir / "taken").c_str(), 90));
     EXPECT_FALSE(savePngFile(good, nullptr));
 
-    EXPECT_EQ(entriesIn(dir.path()), 2u);  // keep.png and the folder "taken"
-    EXPECT_TRUE(std::filesystem::is_empty(dir.file("taken")));
+    EXPECT_EQ(testsupport::listFolder(dir.path()).size(), 2u);  // keep.png and the folder "taken"
+    EXPECT_TRUE(std::filesystem::is_empty(dir / "taken"));
 }

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "engine/FlexImage.h"
+#include "testsupport/Pictures.h"
 
 namespace {
 
@@ -27,9 +28,7 @@ void fillPattern(FlexImage<unsigned char>& image) {
         }
 }
 
-const unsigned char* pixelAt(const FlexImage<unsigned char>& image, int x, int y) {
-    return image.data + (y * image.width + x) * image.channels;
-}
+using testsupport::pixelAt;
 
 TEST(FlexImageTest, DefaultsAndResize) {
     FlexImage<unsigned char> image;

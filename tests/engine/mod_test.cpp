@@ -4,7 +4,7 @@
 #include <memory>
 
 #include "engine/ImageMod.h"
-#include "engine/TestMods.h"
+#include "TestMods.h"
 
 namespace {
 

@@ -10,7 +10,8 @@
 #include <stdexcept>
 
 #include "engine/ImageModderMulti.h"
-#include "engine/TestMods.h"
+#include "TestMods.h"
+#include "testsupport/Pictures.h"
 #include "base/TilePool.h"
 
 namespace {
@@ -32,9 +33,7 @@ public:
     bool oom;
 };
 
-void fill(FlexImage<unsigned char>& picture, unsigned char v) {
-    for (std::size_t k = 0; k < picture.sampleCount(); k++) picture.data[k] = v;
-}
+using testsupport::fillSamples;
 
 }  // namespace
 
@@ -57,7 +56,7 @@ TEST(RendererFailure, AThrowingTileFailsTheRenderWithAReasonAndTheRendererRender
                      std::to_string(c.margin));
         ImageModderMulti renderer(c.cache, c.threaded, 64, 0.9f);
         FlexImage<unsigned char> picture(300, 200, 4);
-        fill(picture, 7);
+        fillSamples(picture, 7);
         testmods::SetValueMod first(120.0f);
         testmods::MarginMod margin(c.margin);
         FailingMod failing(100, c.outOfMemory);
@@ -78,7 +77,7 @@ TEST(RendererFailure, AThrowingTileFailsTheRenderWithAReasonAndTheRendererRender
         good.push(&first);
         good.push(&margin);
         good.push(&harmless);
-        fill(picture, 7);
+        fillSamples(picture, 7);
         renderer.render(good, &picture, 6, 0);
         renderer.waitUntilDone();
         EXPECT_EQ(renderer.lastFailure(), "");

@@ -11,28 +11,19 @@
 #include "engine/FlexImage.h"
 #include "engine/Resample.h"
 #include "base/TilePool.h"
+#include "testsupport/Compare.h"
+#include "testsupport/Pictures.h"
 
 namespace {
 
-void fillNoise(FlexImage<unsigned char>& image, int w, int h, int c) {
-    image.resize(w, h, c);
-    uint32_t state = 99;
-    for (std::size_t i = 0; i < image.sampleCount(); i++) {
-        state = state * 1664525u + 1013904223u;
-        image.data[i] = static_cast<unsigned char>(state >> 24);
-    }
-}
-
-bool sameBytes(const FlexImage<unsigned char>& a, const FlexImage<unsigned char>& b) {
-    return a.width == b.width && a.height == b.height && a.channels == b.channels &&
-           std::equal(a.data, a.data + a.sampleCount(), b.data);
-}
+using testsupport::fillNoise;
+using testsupport::samePixels;
 
 TEST(ResampleLarge, SameSizeCopiesTheSourceIntoEveryChannelLayout) {
     for (int sc : {3, 4}) {
         for (int oc : {3, 4}) {
             FlexImage<unsigned char> source;
-            fillNoise(source, 701, 499, sc);
+            fillNoise(source, 701, 499, sc, 99);
             FlexImage<unsigned char> out(10, 10, oc);
             resampleImage(source, 701, 499, nullptr, 0.0f, nullptr, &out);
             ASSERT_EQ(out.width, 701);
@@ -65,7 +56,7 @@ TEST(ResampleLarge, NewFourChannelOutputsEqualReadyOnes) {
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.sc << " channels -> " << c.w << "x" << c.h);
         FlexImage<unsigned char> source;
-        fillNoise(source, 701, 499, c.sc);
+        fillNoise(source, 701, 499, c.sc, 99);
         FlexImage<unsigned char> ready(c.w, c.h, 4), fresh(10, 10, 4);
         resampleImage(source, c.w, c.h, c.crop, 0.0f, c.insets, &ready);
         resampleImage(source, c.w, c.h, c.crop, 0.0f, c.insets, &fresh);
@@ -76,14 +67,14 @@ TEST(ResampleLarge, NewFourChannelOutputsEqualReadyOnes) {
             sameAlpha = sameAlpha && fresh.data[k * 4 + 3] == ready.data[k * 4 + 3];
         EXPECT_TRUE(sameAlpha);
         if (c.insets == nullptr && c.crop == nullptr) {
-            EXPECT_TRUE(sameBytes(fresh, ready));
+            EXPECT_TRUE(samePixels(fresh, ready));
         }
     }
 }
 
 TEST(ResampleLarge, BandsOnManyThreadsGiveTheBytesOfOneThread) {
     FlexImage<unsigned char> source;
-    fillNoise(source, 1203, 907, 3);
+    fillNoise(source, 1203, 907, 3, 99);
     const CropFractions crop{0.05f, 0.1f, 0.02f, 0.07f};
     const struct {
         int w, h;
@@ -97,7 +88,7 @@ TEST(ResampleLarge, BandsOnManyThreadsGiveTheBytesOfOneThread) {
         setTilePoolThreads(8);
         std::unique_ptr<FlexImage<unsigned char>> many(resampleImage(source, c.w, c.h, c.crop, c.angle, nullptr, nullptr));
         setTilePoolThreads(0);
-        EXPECT_TRUE(sameBytes(*one, *many)) << c.w << "x" << c.h << " angle " << c.angle;
+        EXPECT_TRUE(samePixels(*one, *many)) << c.w << "x" << c.h << " angle " << c.angle;
         EXPECT_EQ(one->pixelScale, many->pixelScale);
     }
 }

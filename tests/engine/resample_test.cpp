@@ -4,12 +4,11 @@
 
 #include "engine/Matrix4.h"
 #include "engine/Resample.h"
+#include "testsupport/Pictures.h"
 
 namespace {
 
-const unsigned char* pixelAt(const FlexImage<unsigned char>& image, int x, int y) {
-    return image.data + (y * image.width + x) * image.channels;
-}
+using testsupport::pixelAt;
 
 // Source pixel (x, y) holds (x, y, value(x, y)).
 template <class F>

@@ -21,20 +21,14 @@
 
 #include "engine/FlexImage.h"
 #include "engine/ImageWriter.h"
+#include "testsupport/Files.h"
+#include "testsupport/Pictures.h"
+#include "testsupport/ScratchFolder.h"
 
 namespace {
 
-std::string slurp(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-std::vector<std::string> entriesOf(const std::string& dir) {
-    std::vector<std::string> names;
-    for (auto& e : std::filesystem::directory_iterator(dir)) names.push_back(e.path().filename());
-    std::sort(names.begin(), names.end());
-    return names;
-}
+using testsupport::listFolder;
+using testsupport::readFile;
 
 // The stand-in device: takes `budget` bytes in all, then fails as `mode` says.
 enum class Failure { NoSpace, TakesNothing, FlushFails };
@@ -67,26 +61,15 @@ const FileWriteCalls failingDevice{deviceWrite, deviceFsync};
 
 class SaveFailure : public ::testing::Test {
 protected:
-    void SetUp() override {
-        char pattern[] = "/tmp/vv-save-failure-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir = pattern;
-    }
-    void TearDown() override {
-        setFileWriteCalls(nullptr);
-        std::filesystem::remove_all(dir);
-    }
-    std::string dir;
+    void TearDown() override { setFileWriteCalls(nullptr); }
+    testsupport::ScratchFolder scratch{"vv-save-failure"};
+    const std::string dir = scratch.path();
 };
 
 FlexImage<unsigned char>* pattern(int w, int h, int c) {
     // Noise, which neither format compresses much: the files are far larger than the room given.
-    auto* image = new FlexImage<unsigned char>(w, h, c);
-    unsigned state = 12345;
-    for (std::size_t k = 0; k < image->sampleCount(); k++) {
-        state = state * 1103515245u + 12345u;
-        image->data[k] = static_cast<unsigned char>(state >> 23);
-    }
+    auto* image = new FlexImage<unsigned char>;
+    testsupport::fillNoise(*image, w, h, c, 12345);
     return image;
 }
 
@@ -120,7 +103,7 @@ TEST_F(SaveFailure, AFailingDeviceFailsTheSaveWithItsReasonAndKeepsTheEarlierFil
     for (const Save& save : saves) {
         const std::string path = dir + "/earlier." + save.name;
         std::ofstream(path) << "the earlier file";
-        const std::vector<std::string> before = entriesOf(dir);
+        const std::vector<std::string> before = listFolder(dir);
         for (const Case& c : cases) {
             SCOPED_TRACE(std::string(save.name) + " room " + std::to_string(c.room));
             mode = c.failure;
@@ -130,14 +113,14 @@ TEST_F(SaveFailure, AFailingDeviceFailsTheSaveWithItsReasonAndKeepsTheEarlierFil
             EXPECT_FALSE(save.run(path, &why));
             setFileWriteCalls(nullptr);
             EXPECT_EQ(why, c.reason);
-            EXPECT_TRUE(slurp(path) == "the earlier file");
-            EXPECT_EQ(entriesOf(dir), before);
+            EXPECT_TRUE(readFile(path) == "the earlier file");
+            EXPECT_EQ(listFolder(dir), before);
         }
         // With room for all of it the save goes through.
         std::string why;
         EXPECT_TRUE(save.run(path, &why)) << why;
-        EXPECT_TRUE(slurp(path) != "the earlier file");
-        EXPECT_EQ(entriesOf(dir), before);
+        EXPECT_TRUE(readFile(path) != "the earlier file");
+        EXPECT_EQ(listFolder(dir), before);
     }
 }
 
@@ -186,7 +169,7 @@ TEST_F(SaveFailure, ASaveKilledAtAnyMomentLeavesTheEarlierFileOrTheNewOne) {
     std::unique_ptr<FlexImage<unsigned char>> picture(pattern(1200, 900, 3));
     const std::string path = dir + "/picture.jpg";
     ASSERT_TRUE(saveJpegFile(*picture, (dir + "/probe").c_str(), 92));
-    const std::string fresh = slurp(dir + "/probe");
+    const std::string fresh = readFile(dir + "/probe");
     std::filesystem::remove(dir + "/probe");
     int replaced = 0;
     for (int k = 0; k < 24; k++) {
@@ -202,16 +185,16 @@ TEST_F(SaveFailure, ASaveKilledAtAnyMomentLeavesTheEarlierFileOrTheNewOne) {
         } else {
             // The last kill waits for a save to have gone through (however slow the machine), so
             // that both outcomes are seen.
-            for (int i = 0; i < 20000 && slurp(path) != fresh; i++) usleep(1000);
+            for (int i = 0; i < 20000 && readFile(path) != fresh; i++) usleep(1000);
         }
         kill(child, SIGKILL);
         ASSERT_EQ(waitpid(child, nullptr, 0), child);
-        const std::string now = slurp(path);
+        const std::string now = readFile(path);
         ASSERT_TRUE(now == "the earlier file" || now == fresh) << "kill " << k << ": " << now.size() << " bytes";
         replaced += now == fresh;
         // What the killed process was writing is removed by the next run.
         removeStaleTemporaryFiles(dir, "picture.jpg", ".tmp-");
-        EXPECT_EQ(entriesOf(dir), std::vector<std::string>{"picture.jpg"});
+        EXPECT_EQ(listFolder(dir), std::vector<std::string>{"picture.jpg"});
     }
     EXPECT_GT(replaced, 0);
 }

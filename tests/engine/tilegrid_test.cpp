@@ -9,12 +9,13 @@
 #include <vector>
 
 #include "engine/TileGrid.h"
+#include "testsupport/Pictures.h"
 
 namespace {
 
 FlexImage<unsigned char>* makePicture(int w, int h, int channels, unsigned char value) {
     auto* p = new FlexImage<unsigned char>(w, h, channels);
-    std::fill(p->data, p->data + p->sampleCount(), value);
+    testsupport::fillSamples(*p, value);
     return p;
 }
 

@@ -15,7 +15,7 @@
 #include <thread>
 #include <unistd.h>
 
-#include "PlatformTestSupport.h"
+#include "testsupport/ShellTest.h"
 #include "platform/ChildProcess.h"
 #include "engine/Resample.h"
 #include "platform/PhotoFileIntake.h"
@@ -26,7 +26,7 @@ namespace {
 
 // A run of the program in its own folders (home, documents, config, pictures, runtime).
 struct ProgramRun {
-    TempFolder root;
+    ScratchFolder root;
     std::map<std::string, std::string> env;
     ProgramRun() {
         for (const char* f : {"home", "docs", "config", "pictures", "runtime"})
@@ -109,7 +109,7 @@ TEST(ProgramEndToEnd, StartsOnACameraPhotoAndWritesTheScreenshot) {
     EXPECT_NE(log.find("indicator\t0"), std::string::npos) << log;
     EXPECT_EQ(log.find("Cannot Open Photo"), std::string::npos) << log;
     // The default styles are installed into the documents folder.
-    EXPECT_FALSE(listFolder(run.root / "docs/User Styles").empty());
+    EXPECT_FALSE(listFolder(run.root / "docs/User Styles", DotFiles::Skip).empty());
 
     std::unique_ptr<FlexImage<unsigned char>> shot(decodePhotoFile(run.root / "shot.png"));
     ASSERT_TRUE(shot);
@@ -150,7 +150,7 @@ TEST(ProgramEndToEnd, SavesAt1200pxFromTheMenuWithTheMetadataKept) {
     ASSERT_EQ(r.exitCode, 0) << r.output;
     std::string log = run.log();
     EXPECT_NE(log.find("answer\tMainMenuSaveSizeChoice\t4\t1200px"), std::string::npos) << log;
-    std::vector<std::string> saved = listFolder(run.root / "pictures");
+    std::vector<std::string> saved = listFolder(run.root / "pictures", DotFiles::Skip);
     ASSERT_EQ(saved.size(), 1u) << log;
     std::string path = run.root / ("pictures/" + saved[0]);
 
@@ -250,7 +250,7 @@ namespace {
 // The instance socket the running program listens on ("" when none appeared within seconds).
 std::string waitForInstanceSocket(const ProgramRun& run, double seconds = 30) {
     for (int i = 0; i < seconds * 100; i++) {
-        for (const std::string& name : listFolder(run.root / "runtime/vavivazir"))
+        for (const std::string& name : listFolder(run.root / "runtime/vavivazir", DotFiles::Skip))
             if (name.rfind("instance-", 0) == 0) return run.root / ("runtime/vavivazir/" + name);
         usleep(10000);
     }
@@ -287,7 +287,7 @@ TEST(ProgramEndToEnd, ASecondStartHandsItsLinkToTheRunningWindow) {
     EXPECT_NE(run.log().find("dialog\tchoice\tConfirmDownloadChoice\tDownload Style?"), std::string::npos)
         << run.log();
     // A style file opened from the file manager lands in the running window's style folder.
-    std::string style = readFile(builtResources() + "/Default Styles/" + listFolder(builtResources() + "/Default Styles")[0]);
+    std::string style = readFile(builtResources() + "/Default Styles/" + listFolder(builtResources() + "/Default Styles", DotFiles::Skip)[0]);
     ASSERT_FALSE(style.empty());
     writeFile(run.root / "Handed Over.pvf", style);
     RunResult third = runCommand(with("file://" + run.root / "Handed%20Over.pvf"), user, 30);
@@ -414,7 +414,7 @@ TEST(ProgramEndToEnd, ClosingTheWindowDuringADownloadOrDialogExitsCleanly) {
     EXPECT_EQ(server.accepted.load(), 1);
     EXPECT_LT(seconds, 20.0);  // not the download's 30-second time limit
     // Nothing half-written in the style folder.
-    for (const std::string& name : listFolder(run.root / "docs/User Styles"))
+    for (const std::string& name : listFolder(run.root / "docs/User Styles", DotFiles::Skip))
         EXPECT_EQ(name.find("Slow"), std::string::npos) << name;
 
     ProgramRun open;
@@ -437,7 +437,7 @@ TEST(ProgramEndToEnd, NoDisplaySaysHowToRunUnderXvfb) {
 // cmake --install into a prefix: the program runs from there with its installed resources, and the
 // desktop entry and the MIME type are valid for the desktop's own tools.
 TEST(ProgramInstall, InstalledProgramFindsItsResourcesAndRegistersItsTypes) {
-    TempFolder prefix;
+    ScratchFolder prefix;
     RunResult install = runCommand({"cmake", "--install", VV_BINARY_DIR, "--prefix", prefix.path()}, {}, 120);
     ASSERT_EQ(install.exitCode, 0) << install.output;
     EXPECT_TRUE(fileExists(prefix / "bin/vavivazir"));
@@ -463,14 +463,14 @@ TEST(ProgramInstall, InstalledProgramFindsItsResourcesAndRegistersItsTypes) {
                                   "--no-single-instance", "--frames", "5", "--dialog-log", run.root / "log.txt"};
     RunResult r = runCommand(argv, run.env, 120);
     EXPECT_EQ(r.exitCode, 0) << r.output;
-    EXPECT_FALSE(listFolder(run.root / "docs/User Styles").empty()) << r.output;  // default styles found
+    EXPECT_FALSE(listFolder(run.root / "docs/User Styles", DotFiles::Skip).empty()) << r.output;  // default styles found
 }
 
 // What scripts/run.sh does before it starts the build-tree program: register it for the current
 // user, in the user's own folders, so that a "vavivazir:" link the browser opens starts it with the
 // link. The desktop's own tools accept what it wrote.
 TEST(ProgramInstall, TheRunScriptRegistersTheBuiltProgramForTheUser) {
-    TempFolder home;
+    ScratchFolder home;
     std::map<std::string, std::string> env{{"HOME", home.path()}, {"XDG_DATA_HOME", ""}, {"XDG_CONFIG_HOME", ""},
                                            {"XDG_CURRENT_DESKTOP", ""}, {"DISPLAY", ":99"}};
     const std::string script = std::string(VV_SOURCE_DIR) + "/scripts/register-desktop.sh";

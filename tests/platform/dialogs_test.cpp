@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "PlatformTestSupport.h"
+#include "testsupport/ShellTest.h"
 #include "platform/DesktopSystemFunctions.h"
 #include "platform/ZenityDialogs.h"
 
@@ -149,7 +149,7 @@ TEST(ScriptedDialogs, StepsAnswerByTitleIndexOrText) {
 }
 
 TEST(DesktopDialogs, WithoutZenityAMessageBoxStandsInAndNothingHangs) {
-    shelltest::TempFolder folder;
+    shelltest::ScratchFolder folder;
     std::string oldDisplay = std::getenv("DISPLAY") ? std::getenv("DISPLAY") : "";
     unsetenv("DISPLAY");  // no message box can show either: each dialog answers Cancel at once
     {

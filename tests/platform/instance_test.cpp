@@ -7,7 +7,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
-#include "PlatformTestSupport.h"
+#include "testsupport/ShellTest.h"
 #include "platform/ChildProcess.h"
 #include "platform/InstanceChannel.h"
 
@@ -25,7 +25,7 @@ std::vector<std::vector<std::string>> receive(InstanceChannel& channel) {
 }  // namespace
 
 TEST(InstanceChannel, SecondStartHandsItsArgumentsToTheFirst) {
-    TempFolder runtime;
+    ScratchFolder runtime;
     std::string path = runtime / "vavivazir/instance.sock";
     InstanceChannel first;
     ASSERT_EQ(first.claim(path, {}), InstanceChannel::Primary);
@@ -54,7 +54,7 @@ TEST(InstanceChannel, SecondStartHandsItsArgumentsToTheFirst) {
 }
 
 TEST(InstanceChannel, SocketLeftByACrashIsTakenOver) {
-    TempFolder runtime;
+    ScratchFolder runtime;
     mkdir((runtime / "vavivazir").c_str(), 0700);
     std::string path = runtime / "vavivazir/instance.sock";
     int fd = socket(AF_UNIX, SOCK_STREAM, 0);
@@ -72,7 +72,7 @@ TEST(InstanceChannel, SocketLeftByACrashIsTakenOver) {
 // The socket is named after the display and the configuration folder: starts that differ in
 // either never meet; spellings of the same display or folder do.
 TEST(InstanceChannel, TheSocketIsKeyedByDisplayAndConfigurationFolder) {
-    TempFolder config;
+    ScratchFolder config;
     std::string other = config / "other";
     mkdir(other.c_str(), 0700);
     auto pathFor = [&](const char* display, const std::string& folder) {

@@ -13,7 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "PlatformTestSupport.h"
+#include "testsupport/Compare.h"
+#include "testsupport/ShellTest.h"
 #include "engine/ImageWriter.h"
 #include "platform/PhotoFileIntake.h"
 
@@ -25,7 +26,7 @@ using Picture = std::unique_ptr<FlexImage<unsigned char>>;
 
 // A run of the program in its own folders, without a display.
 struct LayoutRun {
-    TempFolder root;
+    ScratchFolder root;
     std::map<std::string, std::string> env;
     LayoutRun() {
         for (const char* f : {"home", "docs", "config", "pictures", "runtime"}) mkdir((root / f).c_str(), 0700);
@@ -59,10 +60,6 @@ struct LayoutRun {
 
 const unsigned char* at(const FlexImage<unsigned char>& p, int x, int y) {
     return p.data + ((size_t)y * p.width + x) * 3;
-}
-
-int difference(const unsigned char* a, const unsigned char* b) {
-    return std::max({std::abs(a[0] - b[0]), std::abs(a[1] - b[1]), std::abs(a[2] - b[2])});
 }
 
 // A swipe across the picture (to the left: the next style; to the right: the previous one).
@@ -99,7 +96,7 @@ TEST(LayoutScreenshots, SwipesAndTheMenuLeaveTheBarsAndTheSliderInPlace) {
     std::string first;
     for (int y = 0; y < a->height; y++) {
         int worst = 0;
-        for (int x = 0; x < a->width; x++) worst = std::max(worst, difference(at(*a, x, y), at(*b, x, y)));
+        for (int x = 0; x < a->width; x++) worst = std::max(worst, colourDifference(at(*a, x, y), at(*b, x, y)));
         if (worst > 2) {
             if (rowsDiffering++ == 0) first = std::to_string(y);
         }
@@ -111,7 +108,7 @@ TEST(LayoutScreenshots, SwipesAndTheMenuLeaveTheBarsAndTheSliderInPlace) {
     for (int x : {40, 80, 400})
         for (const Picture* p : {&a, &b}) {
             int rows = 0;
-            for (int y = sliderTop; y < sliderTop + 106; y++) rows += difference(at(**p, x, y), at(**p, x, sliderTop - 10)) > 25;
+            for (int y = sliderTop; y < sliderTop + 106; y++) rows += colourDifference(at(**p, x, y), at(**p, x, sliderTop - 10)) > 25;
             EXPECT_GE(rows, 8) << "at x " << x;
         }
 }
@@ -177,7 +174,7 @@ TEST(LayoutScreenshots, SaveIsReachableInTheNarrowestWindow) {
                           {"--dialog-script", "1200px", rotatedTestPhoto()});
     ASSERT_TRUE(p);
     EXPECT_EQ(p->width, 614);
-    EXPECT_EQ(listFolder(run.root / "pictures").size(), 1u);
+    EXPECT_EQ(listFolder(run.root / "pictures", DotFiles::Skip).size(), 1u);
 }
 
 // A photo of one colour (white or black), shown as it is (no styles), at window sizes and interface

@@ -12,7 +12,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "PlatformTestSupport.h"
+#include "testsupport/Compare.h"
+#include "testsupport/ShellTest.h"
 #include "engine/ImageWriter.h"
 #include "engine/MultiImageLoaderSaver.h"
 #include "engine/PhotoMetadata.h"
@@ -59,14 +60,6 @@ bool hasKey(const Exiv2::ExifData& exif, const char* key) {
     return exif.findKey(Exiv2::ExifKey(key)) != exif.end();
 }
 
-double meanDifference(const FlexImage<unsigned char>& a, const FlexImage<unsigned char>& b) {
-    double sum = 0;
-    size_t n = static_cast<size_t>(a.width) * a.height;
-    for (size_t i = 0; i < n; i++)
-        for (int k = 0; k < 3; k++) sum += std::fabs(double(a.data[i * a.channels + k]) - b.data[i * b.channels + k]);
-    return sum / (n * 3.0);
-}
-
 // Runs queued main-thread work and the backend until the workers are done.
 void pump(DesktopSystemFunctions& backend) {
     for (int i = 0; i < 400; i++) {
@@ -110,11 +103,11 @@ TEST(PhotoLibrary, SavedPhotoIsUprightWithItsMetadataButNoOrientationOrThumbnail
             p[2] = 128;
             p[3] = 0;  // ignored
         }
-    TempFolder album;
+    ScratchFolder album;
     std::string error;
     std::string path = savePhotoToFolder(picture, photo->metadata, album.path(), &error);
     ASSERT_FALSE(path.empty()) << error;
-    EXPECT_EQ(listFolder(album.path()).size(), 1u);  // no temporary file left behind
+    EXPECT_EQ(listFolder(album.path(), DotFiles::Skip).size(), 1u);  // no temporary file left behind
     mode_t mask = umask(022);
     umask(mask);
     struct stat st;
@@ -143,7 +136,7 @@ TEST(PhotoLibrary, SavedPhotoIsUprightWithItsMetadataButNoOrientationOrThumbnail
     std::string second = savePhotoToFolder(picture, photo->metadata, album.path(), &error);
     ASSERT_FALSE(second.empty()) << error;
     EXPECT_NE(second, path);
-    EXPECT_EQ(listFolder(album.path()).size(), 2u);
+    EXPECT_EQ(listFolder(album.path(), DotFiles::Skip).size(), 2u);
     EXPECT_EQ(exifText(readBack(second).exif, "Exif.Image.Make"), "Panasonic");
 }
 
@@ -153,7 +146,7 @@ TEST(PhotoLibrary, SavedPhotoKeepsTheIccProfile) {
     auto* md = dynamic_cast<MultiImageLoaderSaverMetadata*>(photo->metadata);
     ASSERT_NE(md, nullptr);
     ASSERT_FALSE(md->iccProfile.empty());
-    TempFolder album;
+    ScratchFolder album;
     std::string error;
     std::string path = savePhotoToFolder(*photo, photo->metadata, album.path(), &error);
     ASSERT_FALSE(path.empty()) << error;
@@ -161,7 +154,7 @@ TEST(PhotoLibrary, SavedPhotoKeepsTheIccProfile) {
 }
 
 TEST(PhotoLibrary, FailedSavesReportAndLeaveNothing) {
-    TempFolder root;
+    ScratchFolder root;
     FlexImage<unsigned char> picture(16, 16, 3);
     std::memset(picture.data, 90, 16 * 16 * 3);
     // The folder cannot exist (a file is in the way): even root cannot save there.
@@ -175,7 +168,7 @@ TEST(PhotoLibrary, FailedSavesReportAndLeaveNothing) {
     // Without metadata the save still works.
     std::string path = savePhotoToFolder(picture, nullptr, root / "album", &error);
     EXPECT_FALSE(path.empty()) << error;
-    EXPECT_EQ(listFolder(root / "album").size(), 1u);
+    EXPECT_EQ(listFolder(root / "album", DotFiles::Skip).size(), 1u);
 }
 
 namespace {
@@ -227,7 +220,7 @@ void expectOnlyCompletePictures(const std::string& album, std::set<std::string>*
 TEST(PhotoLibrary, ASaveOntoAFullDiskFailsAndLeavesNothing) {
     std::unique_ptr<FlexImage<unsigned char>> photo = photoWithLargeMetadata();
     ASSERT_TRUE(photo);
-    TempFolder album;
+    ScratchFolder album;
     std::string error;
     const std::string probe = savePhotoToFolder(*photo, photo->metadata, album.path(), &error);
     ASSERT_FALSE(probe.empty()) << error;
@@ -257,7 +250,7 @@ TEST(PhotoLibrary, AKilledSaveLeavesOnlyCompletePicturesAndItsLeftOverGoesAtTheN
     ASSERT_TRUE(photo);
     FlexImage<unsigned char> picture(1600, 1200, 4);
     for (size_t k = 0; k < picture.sampleCount(); k++) picture.data[k] = static_cast<unsigned char>(k * 2654435761u >> 24);
-    TempFolder album;
+    ScratchFolder album;
     std::set<std::string> checked;
     int leftOvers = 0;
     for (int k = 0; k < 20; k++) {
@@ -270,7 +263,7 @@ TEST(PhotoLibrary, AKilledSaveLeavesOnlyCompletePicturesAndItsLeftOverGoesAtTheN
             usleep(static_cast<useconds_t>(20000 + k * 4000));
         } else {
             // The last kill waits for a picture to have been saved, however slow the machine.
-            for (int i = 0; i < 20000 && listFolder(album.path()).empty(); i++) usleep(1000);
+            for (int i = 0; i < 20000 && listFolder(album.path(), DotFiles::Skip).empty(); i++) usleep(1000);
         }
         kill(child, SIGKILL);
         ASSERT_EQ(waitpid(child, nullptr, 0), child);
@@ -280,7 +273,7 @@ TEST(PhotoLibrary, AKilledSaveLeavesOnlyCompletePicturesAndItsLeftOverGoesAtTheN
         expectOnlyCompletePictures(album.path(), &checked);
     }
     std::printf("%d left-over temporary files removed after 20 kills\n", leftOvers);
-    EXPECT_FALSE(listFolder(album.path()).empty());
+    EXPECT_FALSE(listFolder(album.path(), DotFiles::Skip).empty());
 }
 
 TEST(PhotoLibrary, PicturesFolderFromUserDirs) {
@@ -297,7 +290,7 @@ TEST(PhotoLibrary, PicturesFolderFromUserDirs) {
     };
     for (const Case& c : cases) EXPECT_EQ(picturesDirFromUserDirs(c.text, "/home/u"), c.expected) << c.text;
 
-    TempFolder home;
+    ScratchFolder home;
     setenv("HOME", home.path().c_str(), 1);
     setenv("XDG_CONFIG_HOME", (home / "cfg").c_str(), 1);
     unsetenv("VV_PICTURES");
@@ -312,7 +305,7 @@ TEST(PhotoLibrary, PicturesFolderFromUserDirs) {
 }
 
 TEST(PhotoIntake, UndecodableOrOversizedFilesRaiseAnAlertAndDeliverNothing) {
-    TempFolder files;
+    ScratchFolder files;
     writeFile(files / "notes.jpg", "this is not a picture");
     writeFile(files / "cut.jpg", readFile(rotatedTestPhoto()).substr(0, 200));
     // A PNG whose header claims 60000 x 60000 pixels (3.6 gigapixels).

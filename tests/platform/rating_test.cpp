@@ -3,7 +3,7 @@
 
 #include <ctime>
 
-#include "PlatformTestSupport.h"
+#include "testsupport/ShellTest.h"
 #include "services/PlatformFiles.h"
 #include "services/UserDefaults.h"
 #include "platform/DesktopSystemFunctions.h"
@@ -33,7 +33,7 @@ TEST(RatingPrompt, DueAfterThreeDaysAndThreeUses) {
 }
 
 TEST(RatingPrompt, CountsUsesAsksOnceAndRemembersTheAnswer) {
-    TempFolder folder;
+    ScratchFolder folder;
     setConfigDirectory((folder / "config/").c_str());
     reloadUserDefaults();
     DesktopSystemFunctions backend(DialogMode::Scripted);

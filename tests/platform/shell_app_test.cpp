@@ -15,7 +15,7 @@
 #include <functional>
 #include <thread>
 
-#include "PlatformTestSupport.h"
+#include "testsupport/ShellTest.h"
 #include "app/FilterPreviewPage.h"
 #include "app/MainMenuPage.h"
 #include "app/PVWorldManager.h"
@@ -85,7 +85,7 @@ protected:
         setBundleResourceDirectory("");
         reloadUserDefaults();
     }
-    TempFolder folder;
+    ScratchFolder folder;
     ShellOptions options;
 };
 
@@ -345,7 +345,7 @@ TEST_F(ShellInProcess, AHandedStyleOpensTheStylesChooserAndAFileThatIsNoStyleIsR
     world->filterPreviewPage->setMode(FilterPreviewPage::kModeBorders);  // the borders chooser was the last one open
 
     std::string styles = builtResources() + "/Default Styles/";
-    std::string style = readFile(styles + listFolder(styles)[0]);
+    std::string style = readFile(styles + listFolder(styles, DotFiles::Skip)[0]);
     ASSERT_FALSE(style.empty());
     writeFile(folder / "Given.pvf", style);
     writeFile(folder / "Empty.pvf", "<filter version=\"3\">\n</filter>\n");  // an empty chain's style
@@ -355,7 +355,7 @@ TEST_F(ShellInProcess, AHandedStyleOpensTheStylesChooserAndAFileThatIsNoStyleIsR
         app.handleArgument(folder / name);
     for (int i = 0; i < 5; i++) ASSERT_TRUE(app.frame());
 
-    std::vector<std::string> imported = listFolder(folder / "docs/User Styles");
+    std::vector<std::string> imported = listFolder(folder / "docs/User Styles", DotFiles::Skip);
     EXPECT_NE(std::find(imported.begin(), imported.end(), "Given.pvf"), imported.end());
     EXPECT_EQ(std::find(imported.begin(), imported.end(), "Empty.pvf"), imported.end());
     EXPECT_EQ(std::find(imported.begin(), imported.end(), "Not A Style.pvf"), imported.end());
@@ -380,9 +380,9 @@ TEST_F(ShellInProcess, AMissingFrameFileIsToldOnceInAnAlert) {
     std::string resources = folder / "resources";
     mkdir(resources.c_str(), 0700);
     mkdir((resources + "/Borders").c_str(), 0700);
-    for (const std::string& name : listFolder(builtResources()))
+    for (const std::string& name : listFolder(builtResources(), DotFiles::Skip))
         if (name != "Borders") symlink((builtResources() + "/" + name).c_str(), (resources + "/" + name).c_str());
-    for (const std::string& name : listFolder(builtResources() + "/Borders"))
+    for (const std::string& name : listFolder(builtResources() + "/Borders", DotFiles::Skip))
         if (name.rfind("cinema", 0) != 0)
             symlink((builtResources() + "/Borders/" + name).c_str(), (resources + "/Borders/" + name).c_str());
     setBundleResourceDirectory((resources + "/").c_str());
@@ -563,7 +563,7 @@ TEST_F(ShellInProcess, AScreenshotTakenDuringASaveShowsTheActivityIndicator) {
 }
 
 TEST(ExternalAddresses, OpenedWithXdgOpenAsOneArgumentOrRefused) {
-    TempFolder bin;
+    ScratchFolder bin;
     // A stand-in xdg-open that records its arguments.
     writeFile(bin / "xdg-open", "#!/bin/sh\nfor a in \"$@\"; do printf '[%s]' \"$a\"; done > \"$0.args\"\n");
     chmod((bin / "xdg-open").c_str(), 0755);

@@ -5,7 +5,7 @@
 #include <chrono>
 #include <cstdlib>
 
-#include "PlatformTestSupport.h"
+#include "testsupport/ShellTest.h"
 #include "platform/DesktopSystemFunctions.h"
 #include "base/ThreadObject.h"
 
@@ -90,7 +90,7 @@ protected:
         }
         return false;
     }
-    TempFolder folder;
+    ScratchFolder folder;
     std::unique_ptr<VirtualDisplay> display;
     std::unique_ptr<DesktopSystemFunctions> backend;
     std::string oldDisplay;

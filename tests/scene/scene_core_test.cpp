@@ -6,7 +6,7 @@
 #include <functional>
 #include <vector>
 
-#include "SceneTestSupport.h"
+#include "testsupport/SceneTest.h"
 #include "scene/GLES1.h"
 #include "scene/WorldManager.h"
 #include "scene/WorldObject.h"

@@ -3,7 +3,7 @@
 
 #include <cmath>
 
-#include "SceneTestSupport.h"
+#include "testsupport/SceneTest.h"
 #include "scene/ExpandableSprite.h"
 #include "scene/GLES1.h"
 #include "scene/RepeatingSprite.h"
@@ -12,13 +12,13 @@
 
 namespace {
 
-using scenetest::makeImage;
+using testsupport::fillPixels;
 
 GrowString picture(const char* name, int w, int h, const std::function<void(int, int, unsigned char*)>& f)
 {
     scenetest::installImageLoader();
     FlexImage<unsigned char> image;
-    makeImage(image, w, h, 4, f);
+    fillPixels(image, w, h, 4, f);
     return GrowString(scenetest::writePicture(name, image).c_str());
 }
 

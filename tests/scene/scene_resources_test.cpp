@@ -5,7 +5,7 @@
 #include <string>
 #include <sys/stat.h>
 
-#include "SceneTestSupport.h"
+#include "testsupport/SceneTest.h"
 #include "scene/ResourcePaths.h"
 
 namespace {

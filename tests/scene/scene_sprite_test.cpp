@@ -5,20 +5,20 @@
 #include <cmath>
 #include <string>
 
-#include "SceneTestSupport.h"
+#include "testsupport/SceneTest.h"
 #include "scene/GLES1.h"
 #include "scene/Sprite.h"
 #include "scene/WorldObject.h"
 
 namespace {
 
-using scenetest::makeImage;
+using testsupport::fillPixels;
 
 GrowString solidPicture(const char* name, int w, int h, unsigned char r, unsigned char g, unsigned char b)
 {
     scenetest::installImageLoader();
     FlexImage<unsigned char> image;
-    makeImage(image, w, h, 4, [&](int, int, unsigned char* px) { px[0] = r, px[1] = g, px[2] = b, px[3] = 255; });
+    fillPixels(image, w, h, 4, [&](int, int, unsigned char* px) { px[0] = r, px[1] = g, px[2] = b, px[3] = 255; });
     return GrowString(scenetest::writePicture(name, image).c_str());
 }
 
@@ -56,8 +56,8 @@ TEST(SceneSprite, SetImageReplacesFrameZero)
 {
     REQUIRE_GL(16, 16);
     FlexImage<unsigned char> small, large;
-    makeImage(small, 10, 10, 4, [](int, int, unsigned char* px) { px[0] = px[1] = px[2] = px[3] = 255; });
-    makeImage(large, 300, 200, 4, [](int, int, unsigned char* px) { px[0] = 1, px[1] = 2, px[2] = 3, px[3] = 255; });
+    fillPixels(small, 10, 10, 4, [](int, int, unsigned char* px) { px[0] = px[1] = px[2] = px[3] = 255; });
+    fillPixels(large, 300, 200, 4, [](int, int, unsigned char* px) { px[0] = 1, px[1] = 2, px[2] = 3, px[3] = 255; });
     Sprite s(small, GrowString(""));
     EXPECT_EQ(s.width, 10);
     Texture* t = s.frames[0].graphic->material->texture0;
@@ -175,7 +175,7 @@ TEST(SceneSprite, ThreeChannelPictureShowsAfterSameSizeUpdate)
     const int W = 32, H = 32;
     REQUIRE_GL(W, H);
     FlexImage<unsigned char> rgb;
-    makeImage(rgb, 8, 8, 3, [](int, int, unsigned char* px) { px[0] = 0, px[1] = 200, px[2] = 0; });
+    fillPixels(rgb, 8, 8, 3, [](int, int, unsigned char* px) { px[0] = 0, px[1] = 200, px[2] = 0; });
     Sprite s(rgb, GrowString(""));
     s.x = 4, s.y = 4;
     scenetest::DrawingWorld world(W, H);
@@ -196,7 +196,7 @@ TEST(SceneSprite, RgbFileLoadsOpaque)
     REQUIRE_GL(W, H);
     scenetest::installImageLoader();
     FlexImage<unsigned char> rgb;
-    makeImage(rgb, 4, 4, 3, [](int, int, unsigned char* px) { px[0] = 0, px[1] = 0, px[2] = 220; });
+    fillPixels(rgb, 4, 4, 3, [](int, int, unsigned char* px) { px[0] = 0, px[1] = 0, px[2] = 220; });
     GrowString path(scenetest::writePicture("rgb_file.png", rgb).c_str());
     Sprite s(path, -1, -1, -1, -1);
     EXPECT_EQ(s.width, 4);
@@ -223,7 +223,7 @@ TEST(SceneSprite, PictureAtItsOwnSizeLandsOnWholePixels)
     // Odd sides, every pixel its own colour.
     const int PW = 9, PH = 7;
     FlexImage<unsigned char> picture;
-    makeImage(picture, PW, PH, 4, [](int x, int y, unsigned char* px) {
+    fillPixels(picture, PW, PH, 4, [](int x, int y, unsigned char* px) {
         px[0] = (unsigned char)(40 + 20 * x), px[1] = (unsigned char)(60 + 25 * y), px[2] = 250, px[3] = 255;
     });
     Sprite s(picture, GrowString(""));

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "SceneTestSupport.h"
+#include "testsupport/SceneTest.h"
 #include "scene/FontDrawer.h"
 #include "scene/LXTextBox.h"
 

@@ -4,14 +4,14 @@
 
 #include <vector>
 
-#include "SceneTestSupport.h"
+#include "testsupport/SceneTest.h"
 #include "scene/GLES1.h"
 #include "scene/Graphic2D.h"
 #include "scene/Texture.h"
 
 namespace {
 
-using scenetest::makeImage;
+using testsupport::fillPixels;
 
 std::vector<unsigned char> texels(const Texture* t)
 {
@@ -46,7 +46,7 @@ TEST(SceneTexture, UploadPadsToPowersOfTwo)
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.w << " x " << c.h << " x " << c.channels);
         FlexImage<unsigned char> image;
-        makeImage(image, c.w, c.h, c.channels, [&](int x, int y, unsigned char* px) {
+        fillPixels(image, c.w, c.h, c.channels, [&](int x, int y, unsigned char* px) {
             px[0] = 10, px[1] = 20, px[2] = 30;
             if (c.channels == 4)
                 px[3] = 200;
@@ -76,7 +76,7 @@ TEST(SceneTexture, UpdateImageKeepsOrReuploads)
 {
     REQUIRE_GL(16, 16);
     FlexImage<unsigned char> rgb;
-    makeImage(rgb, 3, 3, 3, [](int x, int y, unsigned char* px) { px[0] = 50, px[1] = 60, px[2] = 70; });
+    fillPixels(rgb, 3, 3, 3, [](int x, int y, unsigned char* px) { px[0] = 50, px[1] = 60, px[2] = 70; });
     Texture t;
     Texture::upload(&t, rgb, true);
     EXPECT_EQ(texels(&t)[3], 0);
@@ -84,7 +84,7 @@ TEST(SceneTexture, UpdateImageKeepsOrReuploads)
 
     // Same size: replaced in place, opaque; the texels outside the region keep their contents.
     FlexImage<unsigned char> rgb2;
-    makeImage(rgb2, 3, 3, 3, [](int x, int y, unsigned char* px) { px[0] = 90, px[1] = 91, px[2] = 92; });
+    fillPixels(rgb2, 3, 3, 3, [](int x, int y, unsigned char* px) { px[0] = 90, px[1] = 91, px[2] = 92; });
     int id = t.glId;
     Texture::updateImage(&t, rgb2);
     EXPECT_EQ(t.glId, id);
@@ -95,7 +95,7 @@ TEST(SceneTexture, UpdateImageKeepsOrReuploads)
 
     // Another size: a new upload that keeps the stored wrap flag.
     FlexImage<unsigned char> big;
-    makeImage(big, 10, 6, 4, [](int x, int y, unsigned char* px) { px[0] = 1, px[1] = 2, px[2] = 3, px[3] = 4; });
+    fillPixels(big, 10, 6, 4, [](int x, int y, unsigned char* px) { px[0] = 1, px[1] = 2, px[2] = 3, px[3] = 4; });
     Texture::updateImage(&t, big);
     EXPECT_EQ(t.imageWidth, 10);
     EXPECT_EQ(t.paddedWidth, 16);
@@ -111,7 +111,7 @@ TEST(SceneTexture, QuadsOfOneFileShareMaterialAndTexture)
     REQUIRE_GL(16, 16);
     scenetest::installImageLoader();
     FlexImage<unsigned char> atlas;
-    makeImage(atlas, 100, 60, 4, [](int x, int y, unsigned char* px) { px[0] = px[1] = px[2] = 128, px[3] = 255; });
+    fillPixels(atlas, 100, 60, 4, [](int x, int y, unsigned char* px) { px[0] = px[1] = px[2] = 128, px[3] = 255; });
     GrowString path(scenetest::writePicture("shared_atlas.png", atlas).c_str());
     int materials = materialList.numThings;
     Graphic2D a(path, 0, 0, 10, 10);
@@ -183,8 +183,8 @@ TEST(SceneTexture, MaterialsWithOneNameShareOneTexture)
 {
     REQUIRE_GL(16, 16);
     FlexImage<unsigned char> red, blue;
-    makeImage(red, 2, 2, 4, [](int, int, unsigned char* px) { px[0] = 255, px[1] = 0, px[2] = 0, px[3] = 255; });
-    makeImage(blue, 4, 4, 4, [](int, int, unsigned char* px) { px[0] = 0, px[1] = 0, px[2] = 255, px[3] = 255; });
+    fillPixels(red, 2, 2, 4, [](int, int, unsigned char* px) { px[0] = 255, px[1] = 0, px[2] = 0, px[3] = 255; });
+    fillPixels(blue, 4, 4, 4, [](int, int, unsigned char* px) { px[0] = 0, px[1] = 0, px[2] = 255, px[3] = 255; });
     Material first(red, GrowString("named thumb"), false);
     Material second(blue, GrowString("named thumb"), false);
     EXPECT_EQ(first.texture0, second.texture0);
@@ -205,7 +205,7 @@ TEST(SceneTexture, UnnamedTexturesGoWithTheirMaterial)
 {
     REQUIRE_GL(16, 16);
     FlexImage<unsigned char> green;
-    makeImage(green, 3, 3, 4, [](int, int, unsigned char* px) { px[0] = 0, px[1] = 200, px[2] = 0, px[3] = 255; });
+    fillPixels(green, 3, 3, 4, [](int, int, unsigned char* px) { px[0] = 0, px[1] = 200, px[2] = 0, px[3] = 255; });
     const int before = textureCache.numThings;
     for (int i = 0; i < 50; i++) {
         Material* shown = new Material(green, GrowString(""), false);
@@ -232,7 +232,7 @@ TEST(SceneTexture, QuadFromAtlasRectangleLandsOnTheRightPixels)
     // 64 x 64 atlas, green everywhere except the rectangle (8, 16, 16, 8): image rows 40..47,
     // columns 8..23; its upper four rows red, lower four blue, and its first column white.
     FlexImage<unsigned char> atlas;
-    makeImage(atlas, 64, 64, 4, [](int x, int y, unsigned char* px) {
+    fillPixels(atlas, 64, 64, 4, [](int x, int y, unsigned char* px) {
         px[0] = 0, px[1] = 255, px[2] = 0, px[3] = 255;
         if (x >= 8 && x < 24 && y >= 40 && y < 48) {
             bool upper = y < 44;

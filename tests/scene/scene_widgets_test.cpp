@@ -5,7 +5,7 @@
 #include <functional>
 #include <vector>
 
-#include "SceneTestSupport.h"
+#include "testsupport/SceneTest.h"
 #include "scene/ExpandableSprite.h"
 #include "scene/InputTracker.h"
 #include "scene/Slider2D.h"
@@ -13,7 +13,7 @@
 
 namespace {
 
-using scenetest::makeImage;
+using testsupport::fillPixels;
 
 GrowString widgetAtlas()
 {
@@ -21,7 +21,7 @@ GrowString widgetAtlas()
     static std::string path;
     if (path.empty()) {
         FlexImage<unsigned char> image;
-        makeImage(image, 64, 64, 4, [](int x, int y, unsigned char* px) {
+        fillPixels(image, 64, 64, 4, [](int x, int y, unsigned char* px) {
             px[0] = (unsigned char)(x * 4), px[1] = (unsigned char)(y * 4), px[2] = 90, px[3] = 255;
         });
         path = scenetest::writePicture("widget_atlas.png", image);

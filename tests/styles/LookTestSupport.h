@@ -8,8 +8,6 @@
 
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <cmath>
 #include <cstring>
 #include <initializer_list>
@@ -25,8 +23,18 @@
 #include "engine/StyleDocument.h"
 #include "engine/TileContext.h"
 #include "base/TilePool.h"
+#include "testsupport/Compare.h"
+#include "testsupport/Pictures.h"
+#include "testsupport/ScratchFolder.h"
 
 namespace looktest {
+
+using testsupport::allFinite;
+using testsupport::fillPixels;
+using testsupport::firstDifference;
+using testsupport::pixelAt;
+using testsupport::sameSamples;
+using testsupport::toByte;
 
 // ---------------------------------------------------------------------------------------------
 // Pictures.
@@ -68,25 +76,6 @@ inline void fillLookPicture(FlexImage<unsigned char>& picture, int width, int he
                 picture.data[(static_cast<size_t>(y) * width + x) * 3 + c] =
                     static_cast<unsigned char>(rgb[c]);
         }
-}
-
-// The renderer's float-to-byte rule: not a number and negatives to 0, above 255 to 255, else
-// truncation.
-inline unsigned char toByte(float v) {
-    if (!(v >= 0.0f)) return 0;
-    if (v > 255.0f) return 255;
-    return static_cast<unsigned char>(v);
-}
-
-inline bool sameSamples(const FlexImage<float>& a, const FlexImage<float>& b) {
-    return a.width == b.width && a.height == b.height && a.channels == b.channels &&
-           std::memcmp(a.data, b.data, a.sampleCount() * sizeof(float)) == 0;
-}
-
-inline bool allFinite(const FlexImage<float>& image) {
-    for (size_t i = 0; i < image.sampleCount(); i++)
-        if (!std::isfinite(image.data[i])) return false;
-    return true;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -135,15 +124,6 @@ inline std::vector<unsigned char> renderedBytes(ImageMod& look, int width, int h
     return std::vector<unsigned char>(picture.data, picture.data + picture.sampleCount());
 }
 
-// Index of the first differing byte, or -1.
-inline long firstDifference(const std::vector<unsigned char>& a,
-                            const std::vector<unsigned char>& b) {
-    if (a.size() != b.size()) return 0;
-    for (size_t i = 0; i < a.size(); i++)
-        if (a[i] != b[i]) return static_cast<long>(i);
-    return -1;
-}
-
 // ---------------------------------------------------------------------------------------------
 // The checks.
 
@@ -163,11 +143,7 @@ inline void expectAmountZeroLeavesTileUntouched(const ImageMod& look,
                 tile.data[4] = -3.5f;
                 tile.data[5] = 260.25f;
                 copyImage(before, tile, true);
-                TileContext context;
-                context.pictureWidth = 200;
-                context.pictureHeight = 150;
-                context.tileX = 40;
-                context.tileY = 30;
+                TileContext context = testsupport::tileContext(200, 150, 40, 30);
                 copy->apply(&tile, nullptr);
                 EXPECT_TRUE(sameSamples(tile, before)) << channels << " channels, no context";
                 copy->apply(&tile, &context);
@@ -237,11 +213,7 @@ inline void expectHostileVariationGivesFiniteSamples(const ImageMod& look,
                 copy->apply(&tile, nullptr);
                 EXPECT_TRUE(allFinite(tile)) << "no context";
                 fillLookTile(tile, 31, 23);
-                TileContext context;
-                context.pictureWidth = 4000;
-                context.pictureHeight = 3000;
-                context.tileX = 1999;
-                context.tileY = 7;
+                TileContext context = testsupport::tileContext(4000, 3000, 1999, 7);
                 copy->apply(&tile, &context);
                 EXPECT_TRUE(allFinite(tile)) << "with context";
             }
@@ -254,8 +226,8 @@ inline void expectHostileVariationGivesFiniteSamples(const ImageMod& look,
 // of the same type and version, equal to the original, that renders the same samples.
 inline void expectDocumentRestoresLook(const ImageMod& look, std::initializer_list<int> versions,
                                        const GrowArray<ImageMod*>& registry = allModPrototypes()) {
-    const std::string path = std::string(VV_BINARY_DIR) + "/look_roundtrip_" +
-                             std::to_string(getpid()) + ".pvf";
+    testsupport::ScratchFolder scratch("vv-look-roundtrip");
+    const std::string path = scratch / "look.pvf";
     for (int version : versions) {
         SCOPED_TRACE(describe(look, version, 61.25f));
         auto copy = lookCopy(look, version, 0.625f, 61.25f);
@@ -279,7 +251,6 @@ inline void expectDocumentRestoresLook(const ImageMod& look, std::initializer_li
         EXPECT_TRUE(sameSamples(a, b));
         deleteModList(read);
     }
-    unlink(path.c_str());
 }
 
 // All five checks.
@@ -291,23 +262,25 @@ inline void expectLookProperties(const ImageMod& look, std::initializer_list<int
     expectDocumentRestoresLook(look, versions);
 }
 
-}  // namespace looktest
 
-namespace looktest {
-
-// A tile of one colour.
-inline void fillUniformTile(FlexImage<float>& tile, int width, int height, float r, float g,
-                            float b) {
-    tile.resize(width, height, 3);
-    for (int i = 0; i < width * height; i++) {
-        tile.data[i * 3] = r;
-        tile.data[i * 3 + 1] = g;
-        tile.data[i * 3 + 2] = b;
-    }
+// The position of the type's first prototype in the catalogue, -1 when it has none.
+inline int catalogueIndex(const char* type) {
+    const GrowArray<ImageMod*>& all = allModPrototypes();
+    for (int i = 0; i < all.numThings; i++)
+        if (all.theArray[i]->typeName.equals(GrowString(type))) return i;
+    return -1;
 }
 
-inline const float* pixelAt(const FlexImage<float>& tile, int x, int y) {
-    return tile.data + (static_cast<size_t>(y) * tile.width + x) * tile.channels;
+// The mean step in green across a vertical edge (40 to its left, 210 to its right) in the middle
+// of a 400 x 40 tile cut from the middle of a 3000 x 2000 picture.
+inline float edgeStep(ImageMod& look) {
+    FlexImage<float> tile;
+    fillPixels(tile, 400, 40, 3, [](int x, int, float* p) { p[0] = p[1] = p[2] = x < 200 ? 40.0f : 210.0f; });
+    TileContext context = testsupport::tileContext(3000, 2000, 1300, 980);
+    look.apply(&tile, &context);
+    float step = 0;
+    for (int y = 0; y < 40; y++) step += pixelAt(tile, 200, y)[1] - pixelAt(tile, 199, y)[1];
+    return step / 40;
 }
 
 // The look under several versions renders the same samples as under the first.

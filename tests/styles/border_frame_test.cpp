@@ -14,7 +14,7 @@
 
 namespace {
 
-using bordertest::pixel;
+using testsupport::pixelAt;
 
 const float kCinemaInsets[4] = {0.0f, 0.0f, 0.198f, 0.198f};
 const float kInstaInsets[4] = {0.07986111f, 0.1796875f, 0.06400551f, 0.06400551f};
@@ -81,7 +81,7 @@ TEST(BorderFrame, WorkedGeometry) {
     for (const Render& r : renders) {
         std::unique_ptr<ImageModBorderFile> border = r.isCinema ? cinema() : insta();
         FlexImage<unsigned char> photo;
-        bordertest::fillPhoto(photo, r.photoW, r.photoH, 30, 60, 90);
+        testsupport::fillColour(photo, r.photoW, r.photoH, 30, 60, 90);
         FlexImage<unsigned char> target(10, 10, 4);
         testing::internal::CaptureStdout();
         border->renderGeometry(photo, target, 1200, 1200, nullptr, 0.0f, 0);
@@ -124,7 +124,7 @@ protected:
     static constexpr float kInsets[4] = {0.1f, 0.2f, 0.25f, 0.125f};
 
     void SetUp() override {
-        bordertest::installLoader();
+        testsupport::installImageLoader();
         ImageModBorderFile::releaseCachedFrames();
         folder = testing::TempDir();
         if (folder.empty() || folder.back() != '/') folder += '/';
@@ -172,13 +172,10 @@ protected:
         return b;
     }
 
-    static void grey(FlexImage<float>& picture, int w, int h) {
-        picture.resize(w, h, 3);
-        for (std::size_t i = 0; i < picture.sampleCount(); i++) picture.data[i] = 100.0f;
-    }
+    static void grey(FlexImage<float>& picture, int w, int h) { testsupport::fillFlat(picture, w, h, 3, 100.0f); }
 
     static void expectColour(const FlexImage<float>& picture, int x, int y, float r, float g, float b) {
-        const float* p = pixel(picture, x, y);
+        const float* p = pixelAt(picture, x, y);
         EXPECT_EQ(p[0], r) << x << "," << y;
         EXPECT_EQ(p[1], g) << x << "," << y;
         EXPECT_EQ(p[2], b) << x << "," << y;
@@ -195,7 +192,7 @@ TEST_F(SyntheticFrames, UprightFrameOverTheOpening) {
     bordertest::applyWhole(*b, whole);
     std::unique_ptr<ImageMod> other(b->newInstance());
     bordertest::applyTiled(*other, tiled, 128, 96);
-    EXPECT_TRUE(bordertest::samePixels(whole, tiled));
+    EXPECT_TRUE(testsupport::sameSamples(whole, tiled));
     expectColour(whole, 40, 400, 255, 0, 0);     // left band
     expectColour(whole, 950, 400, 0, 255, 0);    // right band
     expectColour(whole, 500, 90, 0, 0, 255);     // top band
@@ -244,7 +241,7 @@ TEST_F(SyntheticFrames, SmallFrameUpToItsWidthThenLarge) {
         bordertest::applyWhole(*b, picture);
         // The large file's left band is red; the small file is white all round.
         bool turned = c.h > c.w;
-        const float* p = turned ? pixel(picture, c.w / 2, 4) : pixel(picture, 4, c.h / 2);
+        const float* p = turned ? pixelAt(picture, c.w / 2, 4) : pixelAt(picture, 4, c.h / 2);
         EXPECT_EQ(p[1], c.largeFile ? 0.0f : 255.0f) << c.w << "x" << c.h;
     }
 }
@@ -289,7 +286,7 @@ TEST_F(SyntheticFrames, OneScaledFramePerSizeAndInstance) {
     grey(reference, 300, 240);
     std::unique_ptr<ImageMod> single(b->newInstance());
     bordertest::applyWhole(*single, reference);
-    EXPECT_TRUE(bordertest::samePixels(again, reference));
+    EXPECT_TRUE(testsupport::sameSamples(again, reference));
 }
 
 // Scaled frames are shared by every frame border and bounded together: cycling through borders and
@@ -330,12 +327,12 @@ TEST_F(SyntheticFrames, TheCacheOfScaledFramesIsBoundedAcrossBordersAndSizes) {
     EXPECT_EQ(borders[0]->lastFrame(), nullptr);
     grey(reference, 640, 512);
     bordertest::applyWhole(*borders[0], reference);
-    EXPECT_TRUE(bordertest::samePixels(again, reference));
+    EXPECT_TRUE(testsupport::sameSamples(again, reference));
     for (const std::string& f : files) std::remove(f.c_str());
 }
 
 TEST(BorderFrame, MissingFileLeavesThePictureAndIsReportedOnce) {
-    bordertest::installLoader();
+    testsupport::installImageLoader();
     std::unique_ptr<ImageModBorderFile> first = cinema("/nonexistent/missing_once_large.png",
                                                        "/nonexistent/missing_once_small.png");
     std::unique_ptr<ImageMod> second(first->newInstance());

@@ -12,8 +12,9 @@
 
 namespace {
 
-using bordertest::fillPhoto;
-using bordertest::pixel;
+using testsupport::fillColour;
+using testsupport::fillFlat;
+using testsupport::pixelAt;
 using bordertest::toFloat;
 
 constexpr ColorRGBA kWhite{255.0f, 255.0f, 255.0f, 255.0f};
@@ -100,7 +101,7 @@ TEST(BorderSentinels, BaseGeometryAndPlainClones) {
 
         // The render fills the canvas with the photo and leaves the target's insets alone.
         FlexImage<unsigned char> photo;
-        fillPhoto(photo, 400, 300, 10, 20, 30);
+        fillColour(photo, 400, 300, 10, 20, 30);
         FlexImage<unsigned char> target(10, 10, 4);
         target.insets[0] = 3;
         border->renderGeometry(photo, target, 200, 200, nullptr, 0.0f, 0);
@@ -162,7 +163,7 @@ TEST(BorderAspect, RenderFillsTheCanvasAndCloneKeepsTheAspect) {
     ImageModBorderAspect border(GrowString("16:9"), 16.0f / 9.0f);
     border.displayName = GrowString("Wide");
     FlexImage<unsigned char> photo;
-    fillPhoto(photo, 400, 300, 50, 60, 70);
+    fillColour(photo, 400, 300, 50, 60, 70);
     FlexImage<unsigned char> target(10, 10, 4);
     target.insets[2] = 9;
     border.renderGeometry(photo, target, 320, 320, nullptr, 0.0f, 0);
@@ -212,7 +213,7 @@ TEST(BorderFillout, SizesAndInsets) {
     for (const Render& r : renders) {
         border.variables.theArray[0]->value = r.ratio;
         FlexImage<unsigned char> photo;
-        fillPhoto(photo, static_cast<int>(r.photoW), static_cast<int>(r.photoH), 1, 2, 3);
+        fillColour(photo, static_cast<int>(r.photoW), static_cast<int>(r.photoH), 1, 2, 3);
         FlexImage<unsigned char> target(10, 10, 4);
         border.renderGeometry(photo, target, r.box, r.box, nullptr, 0.0f, 0);
         EXPECT_EQ(target.width, r.canvasW) << r.photoW << "x" << r.photoH;
@@ -239,7 +240,7 @@ TEST(BorderFillout, ExtremeRatiosStayBounded) {
         EXPECT_GT(std::min(w, h), 0.0f) << c.ratio;
         // A tiny box still gives a canvas of at least one pixel each way.
         FlexImage<unsigned char> photo;
-        fillPhoto(photo, 40, 30, 1, 2, 3);
+        fillColour(photo, 40, 30, 1, 2, 3);
         FlexImage<unsigned char> target(10, 10, 3);
         border.renderGeometry(photo, target, 37, 37, nullptr, 0.0f, 0);
         EXPECT_GE(target.width, 1) << c.ratio;
@@ -266,7 +267,7 @@ TEST(BorderFillout, ExtremeRatiosStayBounded) {
 TEST(BorderFillout, PaintsOutsideThePhotoOnly) {
     ImageModBorderFillout border(ColorRGBA{10, 20, 30, 255});
     FlexImage<unsigned char> photo;
-    fillPhoto(photo, 400, 300, 200, 100, 50);
+    fillColour(photo, 400, 300, 200, 100, 50);
     FlexImage<unsigned char> canvas(10, 10, 3);
     border.renderGeometry(photo, canvas, 120, 120, nullptr, 0.0f, 0);
     ASSERT_EQ(canvas.insets[2], 15);
@@ -275,17 +276,17 @@ TEST(BorderFillout, PaintsOutsideThePhotoOnly) {
     toFloat(canvas, tiled);
     bordertest::applyWhole(border, whole);
     bordertest::applyTiled(border, tiled, 32, 16);
-    EXPECT_TRUE(bordertest::samePixels(whole, tiled));
-    EXPECT_EQ(pixel(whole, 60, 14)[0], 10.0f);
-    EXPECT_EQ(pixel(whole, 60, 14)[2], 30.0f);
-    EXPECT_EQ(pixel(whole, 60, 105)[1], 20.0f);
-    EXPECT_EQ(pixel(whole, 60, 15)[0], 200.0f);
-    EXPECT_EQ(pixel(whole, 60, 104)[0], 200.0f);
+    EXPECT_TRUE(testsupport::sameSamples(whole, tiled));
+    EXPECT_EQ(pixelAt(whole, 60, 14)[0], 10.0f);
+    EXPECT_EQ(pixelAt(whole, 60, 14)[2], 30.0f);
+    EXPECT_EQ(pixelAt(whole, 60, 105)[1], 20.0f);
+    EXPECT_EQ(pixelAt(whole, 60, 15)[0], 200.0f);
+    EXPECT_EQ(pixelAt(whole, 60, 104)[0], 200.0f);
     // Without a context the tile's own insets say where the photo is.
     FlexImage<float> alone;
     toFloat(canvas, alone);
     border.apply(&alone, nullptr);
-    EXPECT_TRUE(bordertest::samePixels(whole, alone));
+    EXPECT_TRUE(testsupport::sameSamples(whole, alone));
 
     // A clone carries the variables of the border it was made from.
     border.variables.theArray[0]->value = 1.5f;
@@ -337,7 +338,7 @@ TEST(BorderPlain, WorkedGeometry) {
     EXPECT_EQ(border.getInnerAspect(0.75f), 0.75f);
 
     FlexImage<unsigned char> photo;
-    fillPhoto(photo, 4000, 3000, 9, 9, 9);
+    fillColour(photo, 4000, 3000, 9, 9, 9);
     FlexImage<unsigned char> target(10, 10, 4);
     border.renderGeometry(photo, target, 1200, 1200, nullptr, 0.0f, 0);
     EXPECT_EQ(target.width, 1200);
@@ -363,36 +364,31 @@ TEST(BorderPlain, WorkedGeometry) {
     for (std::size_t i = 0; i < picture.sampleCount(); i++) ASSERT_EQ(picture.data[i], 77.0f);
 }
 
-void greyCanvas(FlexImage<float>& picture, int w, int h, float value) {
-    picture.resize(w, h, 3);
-    for (std::size_t i = 0; i < picture.sampleCount(); i++) picture.data[i] = value;
-}
-
 TEST(BorderPlain, BandsAndRoundedCorners) {
     // "Rounded" on a 1000 x 800 canvas: t = 10, R = 78.
     ImageModBorderPlain border(true, ColorRGBA{250, 240, 230, 255}, 1.3f, 12.0f);
     FlexImage<float> whole;
-    greyCanvas(whole, 1000, 800, 100.0f);
+    fillFlat(whole, 1000, 800, 3, 100.0f);
     FlexImage<float> tiled;
-    greyCanvas(tiled, 1000, 800, 100.0f);
+    fillFlat(tiled, 1000, 800, 3, 100.0f);
     bordertest::applyWhole(border, whole);
     bordertest::applyTiled(border, tiled, 96, 64);
-    EXPECT_TRUE(bordertest::samePixels(whole, tiled));
+    EXPECT_TRUE(testsupport::sameSamples(whole, tiled));
 
     const int t = 10, R = 78;
-    EXPECT_EQ(pixel(whole, 500, t - 1)[0], 250.0f);   // top band
-    EXPECT_EQ(pixel(whole, 500, t)[0], 100.0f);       // first row of the opening
-    EXPECT_EQ(pixel(whole, 1000 - t, 400)[1], 240.0f);  // right band
-    EXPECT_EQ(pixel(whole, 1000 - t - 1, 400)[1], 100.0f);
+    EXPECT_EQ(pixelAt(whole, 500, t - 1)[0], 250.0f);   // top band
+    EXPECT_EQ(pixelAt(whole, 500, t)[0], 100.0f);       // first row of the opening
+    EXPECT_EQ(pixelAt(whole, 1000 - t, 400)[1], 240.0f);  // right band
+    EXPECT_EQ(pixelAt(whole, 1000 - t - 1, 400)[1], 100.0f);
     // The corner of the opening lies beyond the arc: frame colour.
-    EXPECT_EQ(pixel(whole, t, t)[0], 250.0f);
-    EXPECT_EQ(pixel(whole, 1000 - t - 1, 800 - t - 1)[2], 230.0f);
+    EXPECT_EQ(pixelAt(whole, t, t)[0], 250.0f);
+    EXPECT_EQ(pixelAt(whole, 1000 - t - 1, 800 - t - 1)[2], 230.0f);
     // The corner's centre and points well inside the arc stay photo.
-    EXPECT_EQ(pixel(whole, t + R - 1, t + R - 1)[0], 100.0f);
-    EXPECT_EQ(pixel(whole, t + R - 1 - 50, t + R - 1 - 50)[0], 100.0f);
+    EXPECT_EQ(pixelAt(whole, t + R - 1, t + R - 1)[0], 100.0f);
+    EXPECT_EQ(pixelAt(whole, t + R - 1 - 50, t + R - 1 - 50)[0], 100.0f);
     // On the arc the colour fades in: between photo and frame.
     int x = t + R - 1 - 55, y = t + R - 1 - 55;  // d = 77.78, just inside R
-    float v = pixel(whole, x, y)[0];
+    float v = pixelAt(whole, x, y)[0];
     EXPECT_GT(v, 100.0f);
     EXPECT_LT(v, 250.0f);
 }
@@ -401,28 +397,28 @@ TEST(BorderPlain, StraightBorderWithRoundingAndFullRounding) {
     // A straight border given a rounding (for instance by a style document) rounds too.
     ImageModBorderPlain straight(false, kWhite, 2.0f, 0.0f);
     FlexImage<float> plain;
-    greyCanvas(plain, 200, 100, 0.0f);
+    fillFlat(plain, 200, 100, 3, 0.0f);
     bordertest::applyWhole(straight, plain);
     int t = ImageModBorderPlain::frameWidthForCanvas(100, 0.02f);
-    EXPECT_EQ(pixel(plain, t, t)[0], 0.0f);
+    EXPECT_EQ(pixelAt(plain, t, t)[0], 0.0f);
     straight.variables.theArray[1]->value = 40.0f;
     FlexImage<float> roundedCorners;
-    greyCanvas(roundedCorners, 200, 100, 0.0f);
+    fillFlat(roundedCorners, 200, 100, 3, 0.0f);
     bordertest::applyWhole(straight, roundedCorners);
-    EXPECT_EQ(pixel(roundedCorners, t, t)[0], 255.0f);
+    EXPECT_EQ(pixelAt(roundedCorners, t, t)[0], 255.0f);
 
     // Rounding 100: the radius is half the opening's shorter side, so the corner squares meet.
     straight.variables.theArray[1]->value = 100.0f;
     FlexImage<float> full;
-    greyCanvas(full, 200, 100, 0.0f);
+    fillFlat(full, 200, 100, 3, 0.0f);
     FlexImage<float> fullTiled;
-    greyCanvas(fullTiled, 200, 100, 0.0f);
+    fillFlat(fullTiled, 200, 100, 3, 0.0f);
     bordertest::applyWhole(straight, full);
     bordertest::applyTiled(straight, fullTiled, 7, 9);
-    EXPECT_TRUE(bordertest::samePixels(full, fullTiled));
+    EXPECT_TRUE(testsupport::sameSamples(full, fullTiled));
     for (std::size_t i = 0; i < full.sampleCount(); i++) ASSERT_TRUE(std::isfinite(full.data[i]));
-    EXPECT_EQ(pixel(full, t, t)[0], 255.0f);
-    EXPECT_EQ(pixel(full, 100, 50)[0], 0.0f);  // the centre of the opening stays photo
+    EXPECT_EQ(pixelAt(full, t, t)[0], 255.0f);
+    EXPECT_EQ(pixelAt(full, 100, 50)[0], 0.0f);  // the centre of the opening stays photo
 }
 
 }  // namespace

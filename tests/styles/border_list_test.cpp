@@ -129,7 +129,7 @@ TEST(BorderList, TheCatalogueHoldsTheBorders) {
 TEST(BorderList, FinalCanvasNeverEnlargesABorderedPicture) {
     BorderList list;
     FlexImage<unsigned char> photo;
-    bordertest::fillPhoto(photo, 600, 400, 1, 2, 3);
+    testsupport::fillColour(photo, 600, 400, 1, 2, 3);
     // "White": t = 8, bordered 616 x 416.
     struct Case {
         int size, w, h;
@@ -155,7 +155,7 @@ TEST(BorderList, FinalCanvasNeverEnlargesABorderedPicture) {
     };
     for (const Plain& p : plains) {
         FlexImage<unsigned char> source;
-        bordertest::fillPhoto(source, p.photoW, p.photoH, 1, 2, 3);
+        testsupport::fillColour(source, p.photoW, p.photoH, 1, 2, 3);
         for (ImageModBorder* none : {static_cast<ImageModBorder*>(nullptr), list.at(0)}) {
             testing::internal::CaptureStdout();
             std::unique_ptr<FlexImage<unsigned char>> canvas(renderFinalCanvas(source, none, p.size, &p.crop));
@@ -270,14 +270,14 @@ const Expect kSavedAt1200[26] = {
 class EveryBorder : public testing::TestWithParam<int> {};
 
 TEST_P(EveryBorder, RendersLandscapeAndPortraitPhotos) {
-    bordertest::installLoader();
+    testsupport::installImageLoader();
     static BorderList list;
     const int i = GetParam();
     const Expect* expected = kSavedAt1200;
     const unsigned char photoColour[3] = {30, 140, 200};
     for (int orientation = 0; orientation < 2; orientation++) {
         FlexImage<unsigned char> photo;
-        bordertest::fillPhoto(photo, orientation == 0 ? 4000 : 3000, orientation == 0 ? 3000 : 4000,
+        testsupport::fillColour(photo, orientation == 0 ? 4000 : 3000, orientation == 0 ? 3000 : 4000,
                               photoColour[0], photoColour[1], photoColour[2]);
         {
             ImageModBorder* border = list.at(i);
@@ -297,12 +297,12 @@ TEST_P(EveryBorder, RendersLandscapeAndPortraitPhotos) {
             std::unique_ptr<ImageMod> a(cloneMod(*border)), b(cloneMod(*border));
             bordertest::applyWhole(*a, whole);
             bordertest::applyTiled(*b, tiled, 256, 200);
-            EXPECT_TRUE(bordertest::samePixels(whole, tiled));
+            EXPECT_TRUE(testsupport::sameSamples(whole, tiled));
 
             // The photo shows in the middle of its opening.
             const int* in = canvas->insets;
             int cx = (in[0] + canvas->width - in[1]) / 2, cy = (in[2] + canvas->height - in[3]) / 2;
-            const float* centre = bordertest::pixel(whole, cx, cy);
+            const float* centre = testsupport::pixelAt(whole, cx, cy);
             for (int c = 0; c < 3; c++) EXPECT_NEAR(centre[c], photoColour[c], 1.0f) << c;
 
             // Where the canvas has insets, something else covers the bands around the photo.
@@ -317,7 +317,7 @@ TEST_P(EveryBorder, RendersLandscapeAndPortraitPhotos) {
             };
             for (const Probe& p : probes) {
                 if (!p.present) continue;
-                const float* band = bordertest::pixel(whole, p.x, p.y);
+                const float* band = testsupport::pixelAt(whole, p.x, p.y);
                 float difference = std::fabs(band[0] - photoColour[0]) + std::fabs(band[1] - photoColour[1]) +
                                    std::fabs(band[2] - photoColour[2]);
                 EXPECT_GT(difference, 60.0f) << "band at " << p.x << "," << p.y;

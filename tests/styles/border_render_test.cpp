@@ -28,11 +28,7 @@ void patternPhoto(FlexImage<unsigned char>& photo, int w, int h) {
     }
 }
 
-unsigned char toByte(float v) {
-    if (!(v > 0.0f)) return 0;
-    if (v >= 255.0f) return 255;
-    return static_cast<unsigned char>(v);
-}
+using testsupport::toByte;
 
 // The border applied to the whole canvas in one piece and written back the renderer's way.
 void referenceRender(ImageMod& border, FlexImage<unsigned char>& canvas) {
@@ -48,7 +44,7 @@ void referenceRender(ImageMod& border, FlexImage<unsigned char>& canvas) {
 class BorderRender : public testing::TestWithParam<int> {};
 
 TEST_P(BorderRender, TiledParallelRenderEqualsWholePicture) {
-    bordertest::installLoader();
+    testsupport::installImageLoader();
     static GrowArray<ImageMod*>* list = [] {
         auto* built = new GrowArray<ImageMod*>;
         buildBorderCatalog(*built);

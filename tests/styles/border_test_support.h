@@ -1,5 +1,5 @@
-// Helpers of the border tests: pictures, the float tiles the renderer hands to a border, and a
-// whole-picture or tiled application of a border's pixel pass.
+// Helpers of the border tests: the float tiles the renderer hands to a border, and a whole-picture
+// or tiled application of a border's pixel pass.
 #pragma once
 
 #include <algorithm>
@@ -8,29 +8,12 @@
 #include <vector>
 
 #include "engine/FlexImage.h"
-#include "engine/ImageLoaderSaver.h"
 #include "engine/ImageMod.h"
-#include "engine/MultiImageLoaderSaver.h"
 #include "engine/TileContext.h"
+#include "testsupport/Compare.h"
+#include "testsupport/Pictures.h"
 
 namespace bordertest {
-
-// Installs the program's image loader for the frame files (once; it has no state).
-inline void installLoader() {
-    static MultiImageLoaderSaver loader;
-    globalImageLoader = &loader;
-}
-
-// A photo of one colour.
-inline void fillPhoto(FlexImage<unsigned char>& photo, int w, int h, unsigned char r,
-                      unsigned char g, unsigned char b) {
-    photo.resize(w, h, 3);
-    for (std::size_t i = 0; i < static_cast<std::size_t>(w) * h; i++) {
-        photo.data[i * 3] = r;
-        photo.data[i * 3 + 1] = g;
-        photo.data[i * 3 + 2] = b;
-    }
-}
 
 // A 3-channel float copy of an 8-bit picture (insets and pixel scale kept).
 inline void toFloat(const FlexImage<unsigned char>& in, FlexImage<float>& out) {
@@ -43,11 +26,7 @@ inline void toFloat(const FlexImage<unsigned char>& in, FlexImage<float>& out) {
 }
 
 inline TileContext contextFor(const FlexImage<float>& picture, int x, int y) {
-    TileContext context;
-    context.pictureWidth = picture.width;
-    context.pictureHeight = picture.height;
-    context.tileX = x;
-    context.tileY = y;
+    TileContext context = testsupport::tileContext(picture.width, picture.height, x, y);
     for (int k = 0; k < 4; k++) context.insets[k] = picture.insets[k];
     context.pixelScale = picture.pixelScale;
     return context;
@@ -80,15 +59,6 @@ inline void applyTiled(ImageMod& mod, FlexImage<float>& picture, int tileW, int 
             }
         }
     }
-}
-
-inline const float* pixel(const FlexImage<float>& picture, int x, int y) {
-    return picture.data + (static_cast<std::size_t>(y) * picture.width + x) * 3;
-}
-
-inline bool samePixels(const FlexImage<float>& a, const FlexImage<float>& b) {
-    return a.width == b.width && a.height == b.height &&
-           std::equal(a.data, a.data + a.sampleCount(), b.data);
 }
 
 }  // namespace bordertest

@@ -2,7 +2,7 @@
 // amounts and variations, alone and inside the older Mono chain, with a remainder after the lanes.
 #include <gtest/gtest.h>
 
-#include "adjustments/colour_lanes_support.h"
+#include "tests/adjustments/colour_lanes_support.h"
 #include "styles/MonoColorcross.h"
 
 using colourlanes::fillHostileTile;

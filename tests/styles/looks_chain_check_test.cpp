@@ -23,7 +23,7 @@
 #include "styles/Look1974.h"
 #include "styles/Look1983.h"
 #include "styles/ItalianoDariz.h"
-#include "styles/LookTestSupport.h"
+#include "LookTestSupport.h"
 #include "styles/MonoColorcross.h"
 
 namespace {
@@ -288,11 +288,7 @@ TEST(LookChains, EveryChainOfTheComplexLooksFollowsItsRecipe) {
     };
     // A picture with every tone, primaries and greys; a tile of a larger picture so that the
     // position-dependent steps (grain, vignette, blur radius) see a context.
-    TileContext context;
-    context.pictureWidth = 900;
-    context.pictureHeight = 700;
-    context.tileX = 100;
-    context.tileY = 60;
+    TileContext context = testsupport::tileContext(900, 700, 100, 60);
     for (const Row& row : rows)
         for (int version : row.versions)
             for (float a : {1.0f, 0.55f, 0.2f})

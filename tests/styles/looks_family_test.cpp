@@ -3,13 +3,11 @@
 // looks that blur, and the generic look properties over every version of each look.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <functional>
 #include <memory>
 #include <string>
 
-#include "styles/LookTestSupport.h"
+#include "LookTestSupport.h"
 #include "styles/MonoColorcross.h"
 #include "styles/PlasticHipster.h"
 #include "styles/SaloonWeddingLolo.h"
@@ -17,6 +15,8 @@
 #include "styles/SkaterPoolside.h"
 
 namespace {
+
+using looktest::catalogueIndex;
 
 struct LookRow {
     const char* type;
@@ -56,13 +56,6 @@ const std::vector<LookRow>& lookRows() {
          [] { return new ImageModSaloon(); }, {1, 4}},
     };
     return rows;
-}
-
-int catalogueIndex(const char* type) {
-    const GrowArray<ImageMod*>& all = allModPrototypes();
-    for (int i = 0; i < all.numThings; i++)
-        if (all.theArray[i]->typeName.equals(GrowString(type))) return i;
-    return -1;
 }
 
 }  // namespace
@@ -249,8 +242,8 @@ TEST(LookFamily, MarginAlwaysCoversTheBlurTheStepMakes) {
 }
 
 TEST(LookFamily, DocumentRulesForVersionAndVariation) {
-    const std::string path = std::string(VV_BINARY_DIR) + "/look_family_" +
-                             std::to_string(getpid()) + ".pvf";
+    testsupport::ScratchFolder scratch("vv-look-family");
+    const std::string path = scratch / "looks.pvf";
     // A remix value far outside the slider range is stored and read back unchanged; a look
     // stored without a version reads as version 1 and runs the first generation.
     const char* text =
@@ -277,7 +270,6 @@ TEST(LookFamily, DocumentRulesForVersionAndVariation) {
     EXPECT_EQ(read.theArray[1]->variables.theArray[1]->value, 7250.25f);
     EXPECT_GT(read.theArray[1]->getTileMargin(3000, 2000, 1.0f), 0);
     deleteModList(read);
-    unlink(path.c_str());
 }
 
 TEST(LookFamily, GenericPropertiesOfEveryLookAndVersion) {

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <memory>
 
-#include "styles/LookTestSupport.h"
+#include "LookTestSupport.h"
 #include "styles/MonoColorcross.h"
 
 namespace {

@@ -2,7 +2,7 @@
 // highlights under a dark vignette, Hipster's remix-driven colouring.
 #include <gtest/gtest.h>
 
-#include "styles/LookTestSupport.h"
+#include "LookTestSupport.h"
 #include "styles/PlasticHipster.h"
 
 using looktest::pixelAt;
@@ -22,7 +22,7 @@ TEST(Plastic, CrimsonShadowsGreenHighlightsDarkCorners) {
     };
     for (Case c : {Case{0.0f, true}, Case{30.0f, true}, Case{128.0f, false}, Case{230.0f, false}}) {
         FlexImage<float> tile;
-        looktest::fillUniformTile(tile, 61, 41, c.grey, c.grey, c.grey);
+        testsupport::fillColour(tile, 61, 41, c.grey, c.grey, c.grey);
         look.apply(&tile, nullptr);
         const float* centre = pixelAt(tile, 30, 20);
         if (c.redAboveGreen)
@@ -41,7 +41,7 @@ TEST(Hipster, ColouringHueFollowsTheRemix) {
         ImageModHipster look;
         look.variables.theArray[1]->value = v;
         FlexImage<float> tile;
-        looktest::fillUniformTile(tile, 21, 21, 128, 128, 128);
+        testsupport::fillColour(tile, 21, 21, 128, 128, 128);
         look.apply(&tile, nullptr);
         const float* p = pixelAt(tile, 10, 10);
         return std::vector<float>(p, p + 3);

@@ -2,7 +2,7 @@
 // blacks under a warm dye, Wedding's darkening vignette, Lolo's warm mid-tones.
 #include <gtest/gtest.h>
 
-#include "styles/LookTestSupport.h"
+#include "LookTestSupport.h"
 #include "styles/SaloonWeddingLolo.h"
 
 using looktest::pixelAt;
@@ -19,7 +19,7 @@ TEST(Saloon, WhiteVignetteLiftedBlacksAndWarmDye) {
     ImageModSaloon look;
     // Mid grey: the negative vignette adds light toward the corners, the dye warms it.
     FlexImage<float> tile;
-    looktest::fillUniformTile(tile, 60, 40, 120, 120, 120);
+    testsupport::fillColour(tile, 60, 40, 120, 120, 120);
     look.apply(&tile, nullptr);
     const float* centre = pixelAt(tile, 30, 20);
     const float* corner = pixelAt(tile, 0, 0);
@@ -30,7 +30,7 @@ TEST(Saloon, WhiteVignetteLiftedBlacksAndWarmDye) {
     // Black: the luminance curve starts at 0.19085, so black at the centre (where the vignette
     // does nothing) is lifted to luma 0.19085 * 255 = 48.7 before the dye and the saturation
     // recolour it into a warm dark grey.
-    looktest::fillUniformTile(tile, 61, 41, 0, 0, 0);
+    testsupport::fillColour(tile, 61, 41, 0, 0, 0);
     look.apply(&tile, nullptr);
     centre = pixelAt(tile, 30, 20);
     const float luma = 0.3f * centre[0] + 0.59f * centre[1] + 0.11f * centre[2];
@@ -44,8 +44,8 @@ TEST(Saloon, WhiteVignetteLiftedBlacksAndWarmDye) {
     context.pictureWidth = 600;
     context.pictureHeight = 400;
     FlexImage<float> middle, cornerTile;
-    looktest::fillUniformTile(middle, 20, 20, 120, 120, 120);
-    looktest::fillUniformTile(cornerTile, 20, 20, 120, 120, 120);
+    testsupport::fillColour(middle, 20, 20, 120, 120, 120);
+    testsupport::fillColour(cornerTile, 20, 20, 120, 120, 120);
     context.tileX = 290;
     context.tileY = 190;
     look.apply(&middle, &context);
@@ -58,7 +58,7 @@ TEST(Saloon, WhiteVignetteLiftedBlacksAndWarmDye) {
 TEST(Wedding, VignetteDarkensTheCorners) {
     ImageModWedding look;
     FlexImage<float> tile;
-    looktest::fillUniformTile(tile, 60, 40, 150, 150, 150);
+    testsupport::fillColour(tile, 60, 40, 150, 150, 150);
     look.apply(&tile, nullptr);
     EXPECT_LT(pixelAt(tile, 0, 0)[1], pixelAt(tile, 30, 20)[1] - 5.0f);
     // Without the vignette's place in the picture every pixel would be alike: along a row the
@@ -69,7 +69,7 @@ TEST(Wedding, VignetteDarkensTheCorners) {
 TEST(Lolo, WarmsTheMidTones) {
     ImageModLolo look;
     FlexImage<float> tile;
-    looktest::fillUniformTile(tile, 8, 8, 128, 128, 128);
+    testsupport::fillColour(tile, 8, 8, 128, 128, 128);
     look.apply(&tile, nullptr);
     const float* p = pixelAt(tile, 4, 4);
     EXPECT_GT(p[0], p[2] + 5.0f);

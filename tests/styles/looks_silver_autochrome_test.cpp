@@ -6,7 +6,7 @@
 #include <memory>
 #include <vector>
 
-#include "styles/LookTestSupport.h"
+#include "LookTestSupport.h"
 #include "styles/SilverAutochrome.h"
 
 using looktest::pixelAt;
@@ -41,13 +41,13 @@ TEST(Silver, CurrentGenerationTintsTheBlackAndWhite) {
     // red and blue; the shadows take the complement.
     ImageModSilver look(2);
     FlexImage<float> tile;
-    looktest::fillUniformTile(tile, 1, 1, 128, 128, 128);
+    testsupport::fillColour(tile, 1, 1, 128, 128, 128);
     look.apply(&tile, nullptr);
     const float* p = tile.data;
     EXPECT_GT(p[0], p[1] + 5.0f);
     EXPECT_GT(p[1], p[2] + 5.0f);
     EXPECT_NEAR(p[0] - p[1], p[1] - p[2], 0.5f);
-    looktest::fillUniformTile(tile, 1, 1, 20, 20, 20);
+    testsupport::fillColour(tile, 1, 1, 20, 20, 20);
     look.apply(&tile, nullptr);
     p = tile.data;
     EXPECT_GT(p[2], p[0] + 5.0f);
@@ -86,26 +86,8 @@ TEST(Autochrome, GenerationsByVersion) {
 TEST(Autochrome, VersionThreeBlurSoftensEdges) {
     // A hard vertical edge: version 3 spreads it over several columns, version 2 keeps the grain
     // but not the blur. Compare the step across the edge, averaged over the rows.
-    auto edgeStep = [](int version) {
-        ImageModAutochrome look(version);
-        FlexImage<float> tile;
-        tile.resize(400, 40, 3);
-        for (int y = 0; y < 40; y++)
-            for (int x = 0; x < 400; x++)
-                for (int c = 0; c < 3; c++)
-                    tile.data[(y * 400 + x) * 3 + c] = x < 200 ? 40.0f : 210.0f;
-        TileContext context;
-        context.pictureWidth = 3000;
-        context.pictureHeight = 2000;
-        context.tileX = 1300;
-        context.tileY = 980;
-        look.apply(&tile, &context);
-        float step = 0;
-        for (int y = 0; y < 40; y++)
-            step += pixelAt(tile, 200, y)[1] - pixelAt(tile, 199, y)[1];
-        return step / 40;
-    };
-    EXPECT_LT(edgeStep(3), 0.6f * edgeStep(2));
+    ImageModAutochrome v3(3), v2(2);
+    EXPECT_LT(looktest::edgeStep(v3), 0.6f * looktest::edgeStep(v2));
 }
 
 TEST(Autochrome, GrainShowsOnAUniformTile) {
@@ -113,7 +95,7 @@ TEST(Autochrome, GrainShowsOnAUniformTile) {
     for (int version : {3, 1}) {
         ImageModAutochrome look(version);
         FlexImage<float> tile;
-        looktest::fillUniformTile(tile, 32, 32, 128, 128, 128);
+        testsupport::fillColour(tile, 32, 32, 128, 128, 128);
         look.apply(&tile, nullptr);
         float lo = 255, hi = 0;
         for (int i = 0; i < 32 * 32; i++) {

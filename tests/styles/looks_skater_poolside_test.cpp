@@ -2,7 +2,7 @@
 // documents and its lifted black points.
 #include <gtest/gtest.h>
 
-#include "styles/LookTestSupport.h"
+#include "LookTestSupport.h"
 #include "styles/SkaterPoolside.h"
 
 using looktest::pixelAt;
@@ -15,24 +15,7 @@ void render(ImageMod& look, int version, FlexImage<float>& tile) {
     look.apply(&tile, nullptr);
 }
 
-// The mean step across a vertical edge in the middle of a 400 x 40 tile cut from the middle of
-// a 3000 x 2000 picture.
-float edgeStep(ImageMod& look) {
-    FlexImage<float> tile;
-    tile.resize(400, 40, 3);
-    for (int y = 0; y < 40; y++)
-        for (int x = 0; x < 400; x++)
-            for (int c = 0; c < 3; c++) tile.data[(y * 400 + x) * 3 + c] = x < 200 ? 40.0f : 210.0f;
-    TileContext context;
-    context.pictureWidth = 3000;
-    context.pictureHeight = 2000;
-    context.tileX = 1300;
-    context.tileY = 980;
-    look.apply(&tile, &context);
-    float step = 0;
-    for (int y = 0; y < 40; y++) step += pixelAt(tile, 200, y)[1] - pixelAt(tile, 199, y)[1];
-    return step / 40;
-}
+using looktest::edgeStep;
 
 }  // namespace
 
@@ -66,7 +49,7 @@ TEST(Poolside, VignetteOnlyForOlderVersions) {
     for (int version : {2, 1, 3}) {
         ImageModPoolside look(version);
         FlexImage<float> tile;
-        looktest::fillUniformTile(tile, 61, 41, 128, 128, 128);
+        testsupport::fillColour(tile, 61, 41, 128, 128, 128);
         look.apply(&tile, nullptr);
         const float* centre = pixelAt(tile, 30, 20);
         const float* corner = pixelAt(tile, 0, 0);
@@ -90,7 +73,7 @@ TEST(Poolside, GreenBlackPointRisesOnlyWhenItsRaiseIsPositive) {
         ImageModPoolside look(2);
         look.variables.theArray[1]->value = c.v;
         FlexImage<float> tile;
-        looktest::fillUniformTile(tile, 3, 3, 0, 0, 0);
+        testsupport::fillColour(tile, 3, 3, 0, 0, 0);
         look.apply(&tile, nullptr);
         EXPECT_GE(tile.data[1], c.greenMin) << c.v;
         EXPECT_LE(tile.data[1], c.greenMax) << c.v;

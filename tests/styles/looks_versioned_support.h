@@ -9,16 +9,16 @@
 #include <memory>
 #include <vector>
 
+#include "LookTestSupport.h"
 #include "engine/ColorSpace.h"
-#include "styles/LookTestSupport.h"
+#include "testsupport/Compare.h"
+#include "testsupport/Pictures.h"
 
 namespace lookcheck {
 
 using Samples = std::vector<float>;
-
-inline Samples samplesOf(const FlexImage<float>& image) {
-    return Samples(image.data, image.data + image.sampleCount());
-}
+using testsupport::largestDifference;
+using testsupport::samplesOf;
 
 // The samples of the sample tile (width x height, three channels) after the look with that version, Amount and
 // Variation; placed at (tileX, tileY) of a pictureWidth x pictureHeight picture when a picture
@@ -30,24 +30,12 @@ inline Samples applied(const ImageMod& look, int version, float amount, float va
     FlexImage<float> tile;
     looktest::fillLookTile(tile, width, height);
     if (pictureWidth > 0) {
-        TileContext context;
-        context.pictureWidth = pictureWidth;
-        context.pictureHeight = pictureHeight;
-        context.tileX = tileX;
-        context.tileY = tileY;
+        TileContext context = testsupport::tileContext(pictureWidth, pictureHeight, tileX, tileY);
         copy->apply(&tile, &context);
     } else {
         copy->apply(&tile, nullptr);
     }
     return samplesOf(tile);
-}
-
-// Largest absolute difference between two sample lists of the same length.
-inline float largestDifference(const Samples& a, const Samples& b) {
-    float worst = 0.0f;
-    for (size_t i = 0; i < a.size() && i < b.size(); i++)
-        worst = std::max(worst, std::fabs(a[i] - b[i]));
-    return worst;
 }
 
 // Bit-identical results of two versions (same Amount and Variation).

@@ -21,6 +21,8 @@
 
 namespace {
 
+using looktest::catalogueIndex;
+
 struct LookRow {
     const char* type;
     const char* display;
@@ -55,13 +57,6 @@ const std::vector<LookRow>& lookRows() {
          {4, 3, 2, 1, 5}},
     };
     return rows;
-}
-
-int catalogueIndex(const char* type) {
-    const GrowArray<ImageMod*>& all = allModPrototypes();
-    for (int i = 0; i < all.numThings; i++)
-        if (all.theArray[i]->typeName.equals(GrowString(type))) return i;
-    return -1;
 }
 
 }  // namespace

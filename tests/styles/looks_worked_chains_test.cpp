@@ -15,7 +15,7 @@
 #include "adjustments/SplitToneCorrection.h"
 #include "adjustments/VignetteDiscolorLightLeak.h"
 #include "engine/ColorSpace.h"
-#include "styles/LookTestSupport.h"
+#include "LookTestSupport.h"
 #include "styles/PlasticHipster.h"
 #include "styles/SaloonWeddingLolo.h"
 #include "styles/SilverAutochrome.h"
@@ -26,12 +26,7 @@ namespace {
 // The whole picture is one 90 x 60 tile cut from the middle of a 300 x 200 picture, so that the
 // vignette, the grain and the cast see whole-picture positions.
 TileContext middleOfPicture() {
-    TileContext context;
-    context.pictureWidth = 300;
-    context.pictureHeight = 200;
-    context.tileX = 100;
-    context.tileY = 70;
-    return context;
+    return testsupport::tileContext(300, 200, 100, 70);
 }
 
 void expectLookMatchesChain(ImageMod& look, const std::function<void(FlexImage<float>*,

@@ -29,6 +29,7 @@
 #include "engine/VectorLanes.h"
 #include "styles/borders/BorderList.h"
 #include "styles/borders/ImageModBorder.h"
+#include "testsupport/Pictures.h"
 
 namespace {
 
@@ -136,11 +137,9 @@ uint64_t finalRenderHash(const std::string& name, const FlexImage<unsigned char>
 }
 
 TEST(DefaultStylesGolden, EveryStyleGivesItsRecordedBytes) {
-    static MultiImageLoaderSaver loader;
-    ImageLoaderSaver* previous = globalImageLoader;
-    globalImageLoader = &loader;  // frame borders read their frame images through it
+    testsupport::ScopedImageLoader loader;  // frame borders read their frame images through it
     FlexImage<unsigned char> sample(10, 10, 3);
-    ASSERT_TRUE(loader.load(GrowString(kSample.c_str()), sample));
+    ASSERT_TRUE(testsupport::programImageLoader().load(GrowString(kSample.c_str()), sample));
     FlexImage<unsigned char> portrait(10, 10, 3);
     makeSyntheticPortrait(portrait);
 
@@ -176,7 +175,6 @@ TEST(DefaultStylesGolden, EveryStyleGivesItsRecordedBytes) {
         }
     }
     EXPECT_EQ(compared, static_cast<int>(sizeof(kGolden) / sizeof(kGolden[0])));
-    globalImageLoader = previous;
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 
 #include "engine/FlexImage.h"
 #include "engine/MultiImageLoaderSaver.h"
+#include "testsupport/Files.h"
 
 namespace {
 
@@ -35,14 +36,9 @@ const Frame kFrames[] = {
     {"lumiere", {2000, 1297}, {900, 584}, {0.0955f, 0.0965f, 0, 0}, 0.008f},
 };
 
-std::string readBytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
 // The file as stored: an 8-bit RGBA PNG (colour type 6), decoded with straight alpha.
 void loadFrame(const std::string& path, int w, int h, FlexImage<unsigned char>& image) {
-    std::string bytes = readBytes(path);
+    std::string bytes = testsupport::readFile(path);
     ASSERT_GT(bytes.size(), 33u) << path << " is missing: the frame_images target draws it";
     ASSERT_EQ(bytes.compare(1, 3, "PNG"), 0) << path;
     EXPECT_EQ(static_cast<unsigned char>(bytes[24]), 8) << path << ": bit depth";

@@ -12,19 +12,15 @@
 
 #include "engine/FlexImage.h"
 #include "engine/MultiImageLoaderSaver.h"
+#include "testsupport/Files.h"
 
 namespace {
 
 const std::string kResources = std::string(VV_BINARY_DIR) + "/resources/";
 
-std::string readBytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
 TEST(ResourcesFiles, FontsAreFontFilesWithTheirLicences) {
     for (const char* font : {"hand_font.ttf", "sans_font.ttf"}) {
-        std::string bytes = readBytes(kResources + font);
+        std::string bytes = testsupport::readFile(kResources + font);
         ASSERT_GT(bytes.size(), 10000u) << font;
         // TrueType outlines (version 1.0) or OpenType with CFF outlines ("OTTO"); FreeType reads both.
         bool trueType = bytes.compare(0, 4, std::string("\0\1\0\0", 4)) == 0;
@@ -32,10 +28,10 @@ TEST(ResourcesFiles, FontsAreFontFilesWithTheirLicences) {
         EXPECT_TRUE(trueType || openType) << font;
     }
     for (const char* licence : {"fonts/hand_font-COPYRIGHT.txt", "fonts/sans_font-COPYRIGHT.txt"}) {
-        std::string text = readBytes(kResources + licence);
+        std::string text = testsupport::readFile(kResources + licence);
         EXPECT_NE(text.find("Copyright"), std::string::npos) << licence;
     }
-    EXPECT_NE(readBytes(kResources + "fonts/hand_font-COPYRIGHT.txt").find("OFL"), std::string::npos);
+    EXPECT_NE(testsupport::readFile(kResources + "fonts/hand_font-COPYRIGHT.txt").find("OFL"), std::string::npos);
 }
 
 TEST(ResourcesFiles, SamplePicturesAreRealPhotosWithALicence) {
@@ -68,7 +64,7 @@ TEST(ResourcesFiles, SamplePicturesAreRealPhotosWithALicence) {
         EXPECT_GT(dark, 100) << s.file;
         EXPECT_GT(bright, 100) << s.file;
     }
-    EXPECT_NE(readBytes(kResources + "sample_thumb-LICENSE.txt").find("CC0"), std::string::npos);
+    EXPECT_NE(testsupport::readFile(kResources + "sample_thumb-LICENSE.txt").find("CC0"), std::string::npos);
 }
 
 // The scene reads the interface images through the program's loader into 4-channel images: it must

@@ -27,6 +27,8 @@
 #include "engine/StyleDocument.h"
 #include "engine/XmlNode.h"
 #include "styles/borders/ImageModBorder.h"
+#include "testsupport/Files.h"
+#include "testsupport/Pictures.h"
 
 namespace {
 
@@ -49,13 +51,6 @@ std::vector<std::string> styleFiles(const std::string& folder) {
     }
     std::sort(names.begin(), names.end());
     return names;
-}
-
-std::string readBytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
 }
 
 std::string writeTree(const XmlNode& document) {
@@ -171,7 +166,7 @@ TEST(ResourcesStyles, FilesAreInTheWritersForm) {
     for (const std::string& f : styleFiles(kSourceStyles)) {
         XmlNode doc;
         ASSERT_TRUE(readXmlTree(GrowString((kSourceStyles + f).c_str()), doc)) << f;
-        EXPECT_EQ(writeTree(doc), readBytes(kSourceStyles + f)) << f;
+        EXPECT_EQ(writeTree(doc), testsupport::readFile(kSourceStyles + f)) << f;
     }
 }
 
@@ -299,7 +294,7 @@ TEST(ResourcesStyles, ReadAndWrittenBackUnchanged) {
         ASSERT_TRUE(readStyleFile(GrowString((kSourceStyles + f).c_str()), mods, allModPrototypes())) << f;
         XmlNode doc;
         buildStyleDocument(mods, doc);
-        EXPECT_EQ(writeTree(doc), readBytes(kSourceStyles + f)) << f;
+        EXPECT_EQ(writeTree(doc), testsupport::readFile(kSourceStyles + f)) << f;
         deleteModList(mods);
     }
     if (catalogueComplete()) {
@@ -327,11 +322,9 @@ TEST(ResourcesStyles, EveryStyleIsFarInsideTheCostBudget) {
 // Each style, read as the application reads it, renders the sample photo: the picture changes and
 // keeps its size.
 TEST(ResourcesStyles, EveryStyleRendersTheSamplePhoto) {
-    static MultiImageLoaderSaver loader;
-    ImageLoaderSaver* previous = globalImageLoader;
-    globalImageLoader = &loader;  // frame borders read their frame images through it
+    testsupport::ScopedImageLoader loader;  // frame borders read their frame images through it
     FlexImage<unsigned char> sample(10, 10, 3);
-    ASSERT_TRUE(loader.load(GrowString(kSample.c_str()), sample));
+    ASSERT_TRUE(testsupport::programImageLoader().load(GrowString(kSample.c_str()), sample));
     ASSERT_EQ(sample.width, 600);
     ASSERT_EQ(sample.height, 400);
     bool complete = catalogueComplete();
@@ -370,7 +363,6 @@ TEST(ResourcesStyles, EveryStyleRendersTheSamplePhoto) {
         }
         deleteModList(mods);
     }
-    globalImageLoader = previous;
 }
 
 }  // namespace

@@ -19,6 +19,7 @@
 #include "catalogue/ModCatalogue.h"
 #include "engine/FlexImage.h"
 #include "engine/ImageModderMulti.h"
+#include "testsupport/Compare.h"
 
 namespace {
 
@@ -95,10 +96,7 @@ std::unique_ptr<FlexImage<unsigned char>> copyOf(const FlexImage<unsigned char>&
     return copy;
 }
 
-bool sameSamples(const FlexImage<unsigned char>& a, const FlexImage<unsigned char>& b) {
-    return a.width == b.width && a.height == b.height && a.channels == b.channels &&
-           std::memcmp(a.data, b.data, a.sampleCount()) == 0;
-}
+using testsupport::samePixels;
 
 struct Tally {
     std::atomic<int> requests{0};
@@ -132,7 +130,7 @@ TEST(RendererStress, ManyRenderersRenderCancelAndRequestAgain) {
                 // Every list but the empty one changes the picture, so a stale or partial result
                 // cannot pass for the reference.
                 if (referenceMods.lists[l].numThings > 0) {
-                    EXPECT_FALSE(sameSamples(*out, *picture)) << "list " << l;
+                    EXPECT_FALSE(samePixels(*out, *picture)) << "list " << l;
                 }
                 reference[l].push_back(std::move(out));
             }
@@ -151,7 +149,7 @@ TEST(RendererStress, ManyRenderersRenderCancelAndRequestAgain) {
         std::vector<int> tagList(1 << 16), tagPicture(1 << 16);
         auto check = [&](int tag, const FlexImage<unsigned char>& result) {
             tally.checked++;
-            if (!sameSamples(result, *reference[tagList[tag]][tagPicture[tag]])) tally.mismatches++;
+            if (!samePixels(result, *reference[tagList[tag]][tagPicture[tag]])) tally.mismatches++;
         };
         for (int n = 0;; n++) {
             if (tally.requests.fetch_add(1) >= kMaxRequests || std::chrono::steady_clock::now() > deadline) {

@@ -20,6 +20,7 @@
 #include "engine/ImageModCompound.h"
 #include "engine/ImageModderMulti.h"
 #include "engine/StyleDocument.h"
+#include "testsupport/ScratchFolder.h"
 
 namespace {
 
@@ -139,9 +140,8 @@ std::unique_ptr<FlexImage<unsigned char>> renderWith(const GrowArray<ImageMod*>&
 }  // namespace
 
 TEST(StressStyleDocuments, HostileFilesReadClearlyAndRenderTheSameTiledOrWhole) {
-    char pattern[] = "/tmp/vv-hostile-styles-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    const std::string dir = pattern;
+    testsupport::ScratchFolder scratch("vv-hostile-styles");
+    const std::string dir = scratch.path();
     for (const Case& c : hostileDocuments()) {
         SCOPED_TRACE(c.name);
         const std::string path = dir + "/style.pvf";
@@ -169,5 +169,4 @@ TEST(StressStyleDocuments, HostileFilesReadClearlyAndRenderTheSameTiledOrWhole) 
         }
         deleteModList(mods);
     }
-    std::filesystem::remove_all(dir);
 }

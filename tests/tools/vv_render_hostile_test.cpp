@@ -23,35 +23,19 @@
 #include "engine/ImageLoaderSaver.h"
 #include "engine/ImageWriter.h"
 #include "engine/MultiImageLoaderSaver.h"
+#include "testsupport/BuildTree.h"
+#include "testsupport/Files.h"
+#include "testsupport/Pictures.h"
+#include "testsupport/ScratchFolder.h"
 
 namespace {
 
-std::string toolPath() {
-    for (const char* p : {VV_BINARY_DIR "/vv-render", VV_BINARY_DIR "/tools/vv-render"})
-        if (access(p, X_OK) == 0) return p;
-    return VV_BINARY_DIR "/vv-render";
-}
-
-std::string slurp(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-std::vector<std::string> entriesOf(const std::string& dir) {
-    std::vector<std::string> names;
-    for (auto& e : std::filesystem::directory_iterator(dir)) names.push_back(e.path().filename());
-    std::sort(names.begin(), names.end());
-    return names;
-}
+using namespace testsupport;
 
 // A noisy photo (so its JPEG is large) with EXIF and about 60 KB of XMP, as the hostile run used.
 void writePhotoWithMetadata(const std::string& path, int w, int h) {
-    FlexImage<unsigned char> picture(w, h, 3);
-    unsigned state = 99;
-    for (std::size_t k = 0; k < picture.sampleCount(); k++) {
-        state = state * 1103515245u + 12345u;
-        picture.data[k] = static_cast<unsigned char>(state >> 23);
-    }
+    FlexImage<unsigned char> picture;
+    fillNoise(picture, w, h, 3, 99);
     ASSERT_TRUE(saveJpegFile(picture, path.c_str(), 90));
     prepareImageMetadataLibrary();
 #pragma GCC diagnostic push
@@ -72,29 +56,26 @@ void writePhotoWithMetadata(const std::string& path, int w, int h) {
 class VvRenderHostile : public ::testing::Test {
 protected:
     void SetUp() override {
-        char pattern[] = "/tmp/vv-render-hostile-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir = pattern;
-        work = dir + "/work";
         ASSERT_EQ(mkdir(work.c_str(), 0755), 0);
-        static MultiImageLoaderSaver loader;
-        globalImageLoader = &loader;
+        installImageLoader();
     }
-    void TearDown() override { std::filesystem::remove_all(dir); }
 
     // Runs a shell command line around the tool ("TOOL" stands for its path); returns the exit
     // status, with stdout and stderr in out and err.
     int shell(std::string line) {
-        for (size_t at; (at = line.find("TOOL")) != std::string::npos;) line.replace(at, 4, "'" + toolPath() + "'");
+        for (size_t at; (at = line.find("TOOL")) != std::string::npos;) line.replace(at, 4, "'" + renderToolPath() + "'");
         const std::string command = "(" + line + ") >'" + dir + "/stdout' 2>'" + dir + "/stderr'";
         const int status = std::system(command.c_str());
-        out = slurp(dir + "/stdout");
-        err = slurp(dir + "/stderr");
+        out = readFile(dir + "/stdout");
+        err = readFile(dir + "/stderr");
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
     std::string q(const std::string& name) { return "'" + work + "/" + name + "'"; }
 
-    std::string dir, work, out, err;
+    ScratchFolder scratch{"vv-render-hostile"};
+    const std::string dir = scratch.path();
+    const std::string work = dir + "/work";
+    std::string out, err;
 };
 
 }  // namespace
@@ -104,11 +85,11 @@ protected:
 TEST_F(VvRenderHostile, AFullDiskFailsTheRunAndKeepsTheEarlierOutput) {
     writePhotoWithMetadata(work + "/in.jpg", 640, 480);
     ASSERT_EQ(shell("TOOL " + q("in.jpg") + " " + dir + "/reference.jpg"), 0) << err;
-    const std::string reference = slurp(dir + "/reference.jpg");
+    const std::string reference = readFile(dir + "/reference.jpg");
     ASSERT_GT(reference.size(), 60000u);
     ASSERT_NE(reference.find("Hostile Test Camera"), std::string::npos);  // the metadata came along
     std::ofstream(work + "/out.jpg") << "the earlier file";
-    const std::vector<std::string> before = entriesOf(work);
+    const std::vector<std::string> before = listFolder(work);
     // Limits in blocks of 512 bytes: nothing, the pixels' part, inside the 60 KB of metadata, one
     // block short of the whole file.
     const long blocks = static_cast<long>(reference.size() / 512);
@@ -119,12 +100,12 @@ TEST_F(VvRenderHostile, AFullDiskFailsTheRunAndKeepsTheEarlierOutput) {
                   0);
         EXPECT_NE(err.find("cannot write"), std::string::npos) << err;
         EXPECT_NE(err.find("File too large"), std::string::npos) << err;
-        EXPECT_TRUE(slurp(work + "/out.jpg") == "the earlier file");
-        EXPECT_EQ(entriesOf(work), before);
+        EXPECT_TRUE(readFile(work + "/out.jpg") == "the earlier file");
+        EXPECT_EQ(listFolder(work), before);
     }
     EXPECT_EQ(shell("ulimit -f " + std::to_string(blocks + 2) + "; TOOL " + q("in.jpg") + " " + q("out.jpg")), 0)
         << err;
-    EXPECT_TRUE(slurp(work + "/out.jpg") == reference);
+    EXPECT_TRUE(readFile(work + "/out.jpg") == reference);
 
 }
 
@@ -135,7 +116,7 @@ TEST_F(VvRenderHostile, OnAFullTmpfsTheRunFailsAndKeepsTheEarlierOutput) {
         GTEST_SKIP() << "no tmpfs can be mounted here without privileges";
     writePhotoWithMetadata(work + "/in.jpg", 640, 480);
     ASSERT_EQ(shell("TOOL " + q("in.jpg") + " " + dir + "/reference.jpg"), 0) << err;
-    const std::string reference = slurp(dir + "/reference.jpg");
+    const std::string reference = readFile(dir + "/reference.jpg");
     for (long kib : {8L, static_cast<long>(reference.size() / 1024) - 24, static_cast<long>(reference.size() / 1024) - 4}) {
         SCOPED_TRACE("tmpfs of " + std::to_string(kib) + " KiB");
         const std::string disk = dir + "/disk";
@@ -147,8 +128,8 @@ TEST_F(VvRenderHostile, OnAFullTmpfsTheRunFailsAndKeepsTheEarlierOutput) {
         ASSERT_EQ(status, 0) << err;
         EXPECT_NE(out.find("exit=1"), std::string::npos) << out;
         EXPECT_NE(err.find("No space left on device"), std::string::npos) << err;
-        EXPECT_EQ(slurp(dir + "/kept"), "the earlier file\n");
-        EXPECT_EQ(slurp(dir + "/listing"), "out.jpg\n");
+        EXPECT_EQ(readFile(dir + "/kept"), "the earlier file\n");
+        EXPECT_EQ(readFile(dir + "/listing"), "out.jpg\n");
     }
 }
 
@@ -159,8 +140,8 @@ TEST_F(VvRenderHostile, AKilledRunLeavesTheEarlierOutputOrTheNewOne) {
     const auto start = std::chrono::steady_clock::now();
     ASSERT_EQ(shell("TOOL " + q("in.jpg") + " " + dir + "/reference.jpg"), 0) << err;
     const double runMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-    const std::string reference = slurp(dir + "/reference.jpg");
-    const std::string tool = toolPath(), input = work + "/in.jpg", output = work + "/out.jpg";
+    const std::string reference = readFile(dir + "/reference.jpg");
+    const std::string tool = renderToolPath(), input = work + "/in.jpg", output = work + "/out.jpg";
     int kept = 0, replaced = 0;
     for (int k = 0; k < 30; k++) {
         std::ofstream(output) << "the earlier file";
@@ -174,7 +155,7 @@ TEST_F(VvRenderHostile, AKilledRunLeavesTheEarlierOutputOrTheNewOne) {
         std::this_thread::sleep_for(std::chrono::duration<double, std::milli>(runMs * (0.3 + 0.8 * k / 30.0)));
         kill(child, SIGKILL);
         ASSERT_EQ(waitpid(child, nullptr, 0), child);
-        const std::string now = slurp(output);
+        const std::string now = readFile(output);
         ASSERT_TRUE(now == "the earlier file" || now == reference) << "kill " << k << ": " << now.size() << " bytes";
         kept += now == "the earlier file";
         replaced += now == reference;
@@ -183,8 +164,8 @@ TEST_F(VvRenderHostile, AKilledRunLeavesTheEarlierOutputOrTheNewOne) {
     // A left-over of a killed run, as a kill during the write leaves it.
     std::ofstream(output + ".tmp-999999999-0") << "half";
     ASSERT_EQ(shell("TOOL " + q("in.jpg") + " " + q("out.jpg")), 0) << err;
-    EXPECT_TRUE(slurp(output) == reference);
-    EXPECT_EQ(entriesOf(work), (std::vector<std::string>{"in.jpg", "out.jpg"}));
+    EXPECT_TRUE(readFile(output) == reference);
+    EXPECT_EQ(listFolder(work), (std::vector<std::string>{"in.jpg", "out.jpg"}));
 }
 
 // Special files, damaged pictures, an impossible size and an empty style: each says what happened.

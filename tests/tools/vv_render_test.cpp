@@ -17,47 +17,31 @@
 #include "engine/ImageWriter.h"
 #include "engine/MultiImageLoaderSaver.h"
 #include "engine/StyleDocument.h"
+#include "testsupport/BuildTree.h"
+#include "testsupport/Compare.h"
+#include "testsupport/Files.h"
+#include "testsupport/Pictures.h"
+#include "testsupport/ScratchFolder.h"
 
 namespace {
 
-std::string toolPath() {
-    for (const char* p : {VV_BINARY_DIR "/vv-render", VV_BINARY_DIR "/tools/vv-render"})
-        if (access(p, X_OK) == 0) return p;
-    return VV_BINARY_DIR "/vv-render";
-}
-
-bool exists(const std::string& path) {
-    struct stat st;
-    return stat(path.c_str(), &st) == 0;
-}
-
-std::string readText(const std::string& path) {
-    std::ifstream in(path);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+using namespace testsupport;
 
 class VvRender : public ::testing::Test {
 protected:
     void SetUp() override {
-        char pattern[] = "/tmp/vv-render-test-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir = pattern;
-        static MultiImageLoaderSaver loader;
-        globalImageLoader = &loader;
+        installImageLoader();
         FlexImage<unsigned char> picture(131, 77, 3);
         for (size_t i = 0; i < picture.sampleCount(); i++) picture.data[i] = static_cast<unsigned char>(i * 37 % 251);
         ASSERT_TRUE(savePngFile(picture, (dir + "/in.png").c_str()));
     }
-    void TearDown() override { std::system(("rm -rf '" + dir + "'").c_str()); }
 
     // Runs the tool with the arguments; returns its exit status, stdout and stderr in out / err.
     int run(const std::string& args) {
-        std::string command = "'" + toolPath() + "' " + args + " >'" + dir + "/stdout' 2>'" + dir + "/stderr'";
+        std::string command = "'" + renderToolPath() + "' " + args + " >'" + dir + "/stdout' 2>'" + dir + "/stderr'";
         int status = std::system(command.c_str());
-        out = readText(dir + "/stdout");
-        err = readText(dir + "/stderr");
+        out = readFile(dir + "/stdout");
+        err = readFile(dir + "/stderr");
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
 
@@ -65,16 +49,13 @@ protected:
         std::ofstream(dir + "/" + name) << text;
     }
 
-    std::string dir, out, err;
+    ScratchFolder scratch{"vv-render-test"};
+    const std::string dir = scratch.path();
+    std::string out, err;
 };
 
-bool samePixels(const FlexImage<unsigned char>& a, const FlexImage<unsigned char>& b) {
-    return a.width == b.width && a.height == b.height && a.channels == b.channels &&
-           std::equal(a.data, a.data + a.sampleCount(), b.data);
-}
-
 TEST_F(VvRender, WithoutModsTheOutputHoldsTheInputPixels) {
-    ASSERT_TRUE(exists(toolPath())) << toolPath();
+    ASSERT_TRUE(fileExists(renderToolPath())) << renderToolPath();
     writeFile("empty.pvf", "<filter version=\"3\">\n</filter>\n");
     ASSERT_EQ(run("'" + dir + "/in.png' '" + dir + "/out.png'"), 0) << err;
     EXPECT_NE(out.find("ms"), std::string::npos);  // the render time is printed
@@ -120,12 +101,12 @@ TEST_F(VvRender, BadInputGivesAMessageAndWritesNothing) {
         SCOPED_TRACE(args);
         EXPECT_NE(run(args), 0);
         EXPECT_NE(err.find(c.message), std::string::npos) << err;
-        EXPECT_FALSE(exists(dir + "/out.png"));
+        EXPECT_FALSE(fileExists(dir + "/out.png"));
     }
     for (const char* output : {"out.bmp", "out"}) {  // another or no extension
         EXPECT_NE(run(in + "'" + dir + "/" + output + "'"), 0);
         EXPECT_NE(err.find("format"), std::string::npos) << err;
-        EXPECT_FALSE(exists(dir + "/" + output));
+        EXPECT_FALSE(fileExists(dir + "/" + output));
     }
     EXPECT_NE(run(in + "'" + dir + "/no-such-folder/out.png'"), 0);
     EXPECT_NE(err.find("cannot write"), std::string::npos);

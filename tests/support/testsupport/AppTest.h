@@ -1,28 +1,29 @@
-// Shared fixture of the application tests: a temporary documents, config (and, when asked, resources)
+// The application tests' fixture: a temporary documents, config (and, when asked, resources)
 // folder per test, the scripted platform installed, the headless GL context current, and a pump
 // that runs the platform's frame hook, the workers and the main-thread queue until all is quiet.
+// The core helpers are visible here too.
 #pragma once
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
-#include "scene/GLTestContext.h"
 #include "app/PVWorldManager.h"
 #include "services/ScriptedSystemFunctions.h"
+#include "testsupport/BuildTree.h"
+#include "testsupport/Compare.h"
+#include "testsupport/Files.h"
+#include "testsupport/GLContext.h"
+#include "testsupport/ScratchFolder.h"
 
 namespace apptest {
 
-std::string readText(const std::string& path);
-void writeText(const std::string& path, const std::string& text);
-bool exists(const std::string& path);
-// Names in a folder, sorted.
-std::vector<std::string> listNames(const std::string& folder);
+using namespace testsupport;
+
 // A small valid style document: one Exposure adjustment with the given Amount.
 std::string exposureStyle(float amount);
-// The real generated resources of the build tree.
-std::string builtResources();
 // Where a test builds a resources folder of its own: one path for the whole test process (emptied
 // by each tear-down), since the border frames take their folder from the world manager's resources
 // and every change of that process-wide setting leaves the old folder text behind.
@@ -47,10 +48,20 @@ protected:
     std::vector<std::string> styleNames() const;
     std::vector<std::string> dialogTitles() const;
 
+    std::unique_ptr<ScratchFolder> scratch;
     std::string root, documents, config, resources, styleFolder;
     ScriptedSystemFunctions platform;
     PVWorldManager* world = nullptr;
     std::string startOutput;
+};
+
+// An application test with a cache folder of its own (VV_CACHE), in the test's folder.
+class CachedAppTest : public AppTest {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    std::string cache;
 };
 
 }  // namespace apptest

@@ -1,4 +1,4 @@
-#include "chooser_support.h"
+#include "testsupport/PageTest.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -17,14 +17,14 @@ namespace apptest {
 void PageTest::useStyles(const std::vector<std::pair<std::string, std::string>>& styles) {
     resources = testResourcesFolder();
     mkdir(resources.c_str(), 0755);
-    std::string built = builtResources();
-    for (const std::string& name : listNames(built)) {
+    std::string built = builtResources() + "/";
+    for (const std::string& name : listFolder(built)) {
         if (styles.size() > 0 && name == "Default Styles") continue;
         symlink((built + name).c_str(), (resources + name).c_str());
     }
     if (styles.size() > 0) {
         mkdir((resources + "Default Styles").c_str(), 0755);
-        for (const auto& style : styles) writeText(resources + "Default Styles/" + style.first, style.second);
+        for (const auto& style : styles) writeFile(resources + "Default Styles/" + style.first, style.second);
     }
     setBundleResourceDirectory(resources.c_str());
 }
@@ -113,6 +113,15 @@ bool PageTest::renderAllThumbnails(double seconds) {
             frame();
     }
     return true;
+}
+
+gltest::Pixels PageTest::shoot(const char* name) {
+    frame(true);
+    gltest::Pixels pixels = gltest::readPixels();
+    std::string folder = std::string(VV_BINARY_DIR) + "/screenshots";
+    mkdir(folder.c_str(), 0755);
+    EXPECT_TRUE(gltest::writePng(pixels, (folder + "/" + name).c_str()));
+    return pixels;
 }
 
 std::string lookStyle(const char* look, int version) {

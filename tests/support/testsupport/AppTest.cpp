@@ -1,15 +1,10 @@
-#include "AppTestSupport.h"
+#include "testsupport/AppTest.h"
 
-#include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
-#include <fstream>
-#include <sstream>
 #include <thread>
 
 #include "services/PlatformFiles.h"
@@ -20,34 +15,6 @@
 
 namespace apptest {
 
-std::string readText(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-void writeText(const std::string& path, const std::string& text) {
-    std::ofstream out(path, std::ios::binary);
-    out << text;
-}
-
-bool exists(const std::string& path) {
-    struct stat info;
-    return lstat(path.c_str(), &info) == 0;
-}
-
-std::vector<std::string> listNames(const std::string& folder) {
-    std::vector<std::string> names;
-    if (DIR* dir = opendir(folder.c_str())) {
-        while (dirent* e = readdir(dir))
-            if (std::string(e->d_name) != "." && std::string(e->d_name) != "..") names.push_back(e->d_name);
-        closedir(dir);
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 std::string exposureStyle(float amount) {
     char text[512];
     std::snprintf(text, sizeof text,
@@ -57,43 +24,20 @@ std::string exposureStyle(float amount) {
     return text;
 }
 
-std::string builtResources() { return VV_BINARY_DIR "/resources/"; }
-
-static void removeTree(const std::string& path) {
-    struct stat info;
-    if (lstat(path.c_str(), &info) != 0) return;
-    if (S_ISDIR(info.st_mode)) {
-        chmod(path.c_str(), 0755);
-        for (const std::string& name : listNames(path)) removeTree(path + "/" + name);
-        rmdir(path.c_str());
-    } else {
-        unlink(path.c_str());
-    }
-}
-
 std::string testResourcesFolder() {
-    static const std::string folder = [] {
-        char pattern[] = "/tmp/vv-app-res-XXXXXX";
-        if (mkdtemp(pattern) == nullptr) {
-            ADD_FAILURE() << "cannot make a temporary folder";
-            return std::string();
-        }
-        static std::string top = pattern;
-        std::atexit([] { rmdir(top.c_str()); });
-        return top + "/resources/";
-    }();
+    static ScratchFolder top("vv-app-res");
+    static const std::string folder = top / "resources/";
     return folder;
 }
 
 void AppTest::SetUp() {
     ASSERT_TRUE(gltest::makeCurrent(64, 64)) << gltest::failureReason();
-    char pattern[] = "/tmp/vv-app-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    root = pattern;
+    scratch = std::make_unique<ScratchFolder>("vv-app");
+    root = scratch->path();
     documents = root + "/docs/";
     config = root + "/config/";
     styleFolder = documents + "User Styles/";
-    resources = builtResources();
+    resources = builtResources() + "/";
     setDocumentsDirectory(documents.c_str());
     setConfigDirectory(config.c_str());
     reloadUserDefaults();
@@ -110,8 +54,19 @@ void AppTest::TearDown() {
     setDocumentsDirectory("");
     setConfigDirectory("");
     reloadUserDefaults();
-    if (!root.empty()) removeTree(root);
+    scratch.reset();
     removeTree(testResourcesFolder());
+}
+
+void CachedAppTest::SetUp() {
+    AppTest::SetUp();
+    cache = root + "/cache/";
+    setenv("VV_CACHE", cache.c_str(), 1);
+}
+
+void CachedAppTest::TearDown() {
+    unsetenv("VV_CACHE");
+    AppTest::TearDown();
 }
 
 PVWorldManager& AppTest::start(int width, int height, float scale) {
@@ -145,13 +100,13 @@ void AppTest::useResources(const std::vector<std::pair<std::string, std::string>
                            bool withDefaultFolder) {
     resources = testResourcesFolder();
     mkdir(resources.c_str(), 0755);
-    std::string built = builtResources();
+    std::string built = builtResources() + "/";
     for (const char* name : {"hand_font.ttf", "sans_font.ttf", "Borders"})
         symlink((built + name).c_str(), (resources + name).c_str());
     if (withDefaultFolder) {
         mkdir((resources + "Default Styles").c_str(), 0755);
         for (const auto& style : defaultStyles)
-            writeText(resources + "Default Styles/" + style.first, style.second);
+            writeFile(resources + "Default Styles/" + style.first, style.second);
     }
     setBundleResourceDirectory(resources.c_str());
 }

@@ -1,15 +1,15 @@
 // Test support for the chooser, menu and page-transition tests: a world manager started on the
 // generated resources (with the test's own default styles when given), a frame driver that runs the
 // frame cycle as the shell does (platform poll, main-thread queue, update, re-latch, optional draw),
-// and touches written through the input channels.
+// touches written through the input channels, and screenshots of the drawn frame.
 #pragma once
 
 #include <string>
 #include <utility>
 #include <vector>
 
-#include "AppTestSupport.h"
 #include "scene/InputTracker.h"
+#include "testsupport/AppTest.h"
 
 namespace apptest {
 
@@ -42,6 +42,10 @@ protected:
     bool renderAllThumbnails(double seconds = 60);
     // True while a render is outstanding or an item in view still waits for one.
     bool thumbnailsPending();
+
+    // Draws a frame, reads it back and keeps it as screenshots/<name> in the build folder for a
+    // look by eye.
+    gltest::Pixels shoot(const char* name);
 
     TouchChannelWriter touch;
     long long touchId = 1;

@@ -1,5 +1,5 @@
-// A headless GL compatibility context for the scene tests: EGL on Mesa's surfaceless platform (no
-// display, no window), drawing into a framebuffer object that the tests read back.
+// A headless GL compatibility context for the tests and benchmarks that draw: EGL on Mesa's
+// surfaceless platform (no display, no window), drawing into a framebuffer object read back.
 #pragma once
 
 #include <GL/gl.h>

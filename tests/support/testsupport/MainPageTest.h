@@ -1,4 +1,4 @@
-// Test support for the main page and its preview: a world manager on the generated resources (or
+// Support of the tests of the main page and its preview: a world manager on the generated resources (or
 // the test's own default styles), a synthetic photo, frames drawn into the headless framebuffer
 // (the full preview starts and is collected in the draw pass), and direct renders of the chain to
 // compare the page's pictures with.
@@ -11,14 +11,10 @@
 
 #include "app/MainInterfacePage.h"
 #include "app/MainInterfacePositioner.h"
-#include "chooser_support.h"
+#include "testsupport/PageTest.h"
+#include "testsupport/Pictures.h"
 
 namespace apptest {
-
-// A w x h photo with horizontal and vertical ramps and a checker in blue.
-FlexImage<unsigned char>* rampPhoto(int w, int h);
-// Byte equality of two images (size, channels, samples).
-bool sameImage(const FlexImage<unsigned char>& a, const FlexImage<unsigned char>& b);
 
 class MainPageTest : public PageTest {
 protected:

@@ -1,5 +1,5 @@
-// Shared helpers of the scene tests: the image loader, temporary picture files, a test font and
-// a frame drawn through a world manager into the headless context.
+// Support of the scene tests: the image loader, temporary picture files, a test font and a frame
+// drawn through a world manager into the headless context. The core helpers are visible here too.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -7,21 +7,20 @@
 #include <functional>
 #include <string>
 
-#include "GLTestContext.h"
 #include "engine/FlexImage.h"
 #include "scene/WorldManager.h"
+#include "testsupport/GLContext.h"
+#include "testsupport/Pictures.h"
+#include "testsupport/ScratchFolder.h"
 
 namespace scenetest {
 
-// Installs the program-wide image loader (once).
-void installImageLoader();
-// A folder of its own for this test process.
+using namespace testsupport;
+
+// A folder of its own for this test process, with a trailing slash.
 const std::string& tempFolder();
 // Writes image as a PNG into the temporary folder and returns its path.
 std::string writePicture(const char* name, const FlexImage<unsigned char>& image);
-// A w x h RGBA image whose every pixel is filled by f(x, y, rgba).
-void makeImage(FlexImage<unsigned char>& image, int w, int h, int channels,
-               const std::function<void(int, int, unsigned char*)>& f);
 constexpr const char* testFontPath = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 
 // A world manager whose 2-D pass runs a test's drawing.

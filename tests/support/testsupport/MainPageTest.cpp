@@ -1,29 +1,11 @@
-#include "main_page_support.h"
+#include "testsupport/MainPageTest.h"
 
 #include <chrono>
-#include <cstring>
 #include <thread>
 
 #include "engine/ImageModderMulti.h"
 
 namespace apptest {
-
-FlexImage<unsigned char>* rampPhoto(int w, int h) {
-    auto* photo = new FlexImage<unsigned char>(w, h, 3);
-    for (int y = 0; y < h; y++)
-        for (int x = 0; x < w; x++) {
-            unsigned char* p = photo->data + ((size_t)y * w + x) * 3;
-            p[0] = (unsigned char)(x * 255 / (w - 1));
-            p[1] = (unsigned char)(y * 255 / (h - 1));
-            p[2] = ((x / 40 + y / 40) % 2) ? 200 : 60;
-        }
-    return photo;
-}
-
-bool sameImage(const FlexImage<unsigned char>& a, const FlexImage<unsigned char>& b) {
-    if (a.width != b.width || a.height != b.height || a.channels != b.channels) return false;
-    return a.sampleCount() == b.sampleCount() && std::memcmp(a.data, b.data, a.sampleCount()) == 0;
-}
 
 PVWorldManager& MainPageTest::openMain(const std::vector<std::pair<std::string, std::string>>& styles, int w,
                                        int h, float scale) {

@@ -1,4 +1,4 @@
-#include "GLTestContext.h"
+#include "testsupport/GLContext.h"
 
 #include <EGL/egl.h>
 #include <EGL/eglext.h>
