@@ -208,31 +208,4 @@ inline void fillTestTile(FlexImage<float>& image, int width, int height, int cha
         for (int c = 0; c < 3 && c < channels; c++) image.data[s * channels + c] = special[s][c];
 }
 
-inline bool sameSamples(const FlexImage<float>& a, const FlexImage<float>& b) {
-    return a.width == b.width && a.height == b.height && a.channels == b.channels &&
-           std::memcmp(a.data, b.data, a.sampleCount() * sizeof(float)) == 0;
-}
-
-// True when applying mod (at its neutral strength) leaves a 3- and a 4-channel test tile
-// bit-identical, including samples an earlier step left outside 0..255.
-inline bool neutralLeavesTilesUnchanged(ImageMod& mod, const TileContext* ctx) {
-    for (int channels : {3, 4}) {
-        FlexImage<float> tile, before;
-        fillTestTile(tile, 23, 9, channels);
-        tile.data[10] = -3.5f;
-        tile.data[11] = 260.25f;
-        tile.data[12] = 255.5f;
-        copyImage(before, tile, true);
-        mod.apply(&tile, ctx);
-        if (!sameSamples(tile, before)) return false;
-    }
-    return true;
-}
-
-inline bool allFinite(const FlexImage<float>& image) {
-    for (size_t i = 0; i < image.sampleCount(); i++)
-        if (!std::isfinite(image.data[i])) return false;
-    return true;
-}
-
 }  // namespace adjcases

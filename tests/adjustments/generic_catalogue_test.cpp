@@ -4,7 +4,6 @@
 // compare equal, and a style document restores the mod.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
 
 #include <memory>
 #include <string>
@@ -15,6 +14,7 @@
 #include "engine/StyleDocument.h"
 #include "base/TilePool.h"
 #include "AdjustmentCases.h"
+#include "SampleChecks.h"
 
 using namespace adjcases;
 
@@ -26,13 +26,7 @@ std::unique_ptr<ImageMod> freshMod(const Case& c) {
     return std::unique_ptr<ImageMod>(proto ? proto->newInstance() : nullptr);
 }
 
-// The float-to-byte rule of the write-back: NaN and negatives to 0, above 255 to 255, else
-// truncation.
-unsigned char toByte(float v) {
-    if (!(v >= 0.0f)) return 0;
-    if (v > 255.0f) return 255;
-    return static_cast<unsigned char>(v);
-}
+using testsupport::toByte;
 
 void fillPicture(FlexImage<unsigned char>& picture, int width, int height) {
     FlexImage<float> tile;
@@ -294,32 +288,15 @@ TEST(AdjustmentCatalogue, CopiesCompareEqualAndRenderAlike) {
 }
 
 TEST(AdjustmentCatalogue, StyleDocumentRestoresTheMod) {
-    std::string path = std::string(VV_BINARY_DIR) + "/adjustment_roundtrip_" +
-                       std::to_string(getpid()) + ".pvf";
     for (const Case& c : cases()) {
         for (int version : {0, 1, 3}) {
             SCOPED_TRACE(std::string(c.typeName) + " version " + std::to_string(version));
             auto mod = freshMod(c);
             c.typical(*mod);
             if (version) mod->version = version;
-            GrowArray<ImageMod*> mods;
-            mods.push(mod.get());
-            ASSERT_TRUE(writeStyleFile(GrowString(path.c_str()), mods));
-            GrowArray<ImageMod*> read;
-            ASSERT_TRUE(readStyleFile(GrowString(path.c_str()), read, allModPrototypes()));
-            ASSERT_EQ(read.numThings, 1);
-            EXPECT_TRUE(read.theArray[0]->equals(*mod));
-            EXPECT_EQ(read.theArray[0]->version, mod->version);
-            FlexImage<float> a, b;
-            fillTestTile(a, 13, 7);
-            fillTestTile(b, 13, 7);
-            mod->apply(&a, nullptr);
-            read.theArray[0]->apply(&b, nullptr);
-            EXPECT_TRUE(sameSamples(a, b));
-            deleteModList(read);
+            expectStyleDocumentRestores(*mod, 13, 7);
         }
     }
-    unlink(path.c_str());
 }
 
 TEST(AdjustmentCatalogue, PreviewValues) {

@@ -13,6 +13,7 @@
 using adjcases::allFinite;
 using adjcases::fillTestTile;
 using adjcases::sameSamples;
+using testsupport::tileContext;
 
 TEST(ValueNoise, LatticeValuesAtIntegerPoints) {
     struct Row {
@@ -124,11 +125,7 @@ TEST(Grain, TilesWithContextsGiveTheWholePicturesGrain) {
             for (int x = 0; x < 30; x++)
                 for (int c = 0; c < 3; c++)
                     tile.data[(y * 30 + x) * 3 + c] = original.data[((y + 33) * 90 + x + 41) * 3 + c];
-        TileContext context;
-        context.pictureWidth = 90;
-        context.pictureHeight = 70;
-        context.tileX = 41;
-        context.tileY = 33;
+        TileContext context = tileContext(90, 70, 41, 33);
         noise.apply(&tile, &context);
         for (int y = 0; y < 20; y++)
             for (int x = 0; x < 30; x++)
@@ -159,11 +156,7 @@ TEST(Grain, HugeOffsetsStayDefined) {
             noise.version = version;
             FlexImage<float> tile;
             fillTestTile(tile, 20, 10);
-            TileContext context;
-            context.pictureWidth = 8000;
-            context.pictureHeight = 6000;
-            context.tileX = 7900;
-            context.tileY = 5900;
+            TileContext context = tileContext(8000, 6000, 7900, 5900);
             context.tag = 2000000000;
             noise.apply(&tile, &context);
             EXPECT_TRUE(allFinite(tile)) << offset;

@@ -5,19 +5,20 @@
 // equal and a style document restores the mod.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
 
 #include <cstring>
 #include <memory>
 #include <string>
 
 #include "NeighbourhoodCases.h"
+#include "SampleChecks.h"
 #include "engine/ImageModderMulti.h"
 #include "engine/StyleDocument.h"
 #include "base/TilePool.h"
 
 using adjcases::allFinite;
 using adjcases::ClassRow;
+using adjcases::expectStyleDocumentRestores;
 using adjcases::classTable;
 using adjcases::fillTestTile;
 using adjcases::neutralLeavesTilesUnchanged;
@@ -303,8 +304,6 @@ TEST(NeighbourhoodCatalogue, WholePictureRenderEqualsThePlainApply) {
 }
 
 TEST(NeighbourhoodCatalogue, CopiesCompareEqualAndStyleDocumentsRestoreThem) {
-    std::string path = std::string(VV_BINARY_DIR) + "/neighbourhood_roundtrip_" +
-                       std::to_string(getpid()) + ".pvf";
     std::vector<const char*> types;
     for (const Case& c : cases()) types.push_back(c.typeName);
     for (const char* t : {"Crop/Straighten", "Output Size", "Watermark"}) types.push_back(t);
@@ -318,21 +317,6 @@ TEST(NeighbourhoodCatalogue, CopiesCompareEqualAndStyleDocumentsRestoreThem) {
         std::unique_ptr<ImageMod> copy(cloneMod(*mod));
         EXPECT_TRUE(copy->equals(*mod));
         EXPECT_EQ(copy->version, mod->version);
-        GrowArray<ImageMod*> mods;
-        mods.push(mod.get());
-        ASSERT_TRUE(writeStyleFile(GrowString(path.c_str()), mods));
-        GrowArray<ImageMod*> read;
-        ASSERT_TRUE(readStyleFile(GrowString(path.c_str()), read, allModPrototypes()));
-        ASSERT_EQ(read.numThings, 1);
-        EXPECT_TRUE(read.theArray[0]->equals(*mod));
-        EXPECT_EQ(read.theArray[0]->version, mod->version);
-        FlexImage<float> a, b;
-        fillTestTile(a, 33, 21);
-        fillTestTile(b, 33, 21);
-        mod->apply(&a, nullptr);
-        read.theArray[0]->apply(&b, nullptr);
-        EXPECT_TRUE(sameSamples(a, b));
-        deleteModList(read);
+        expectStyleDocumentRestores(*mod, 33, 21);
     }
-    unlink(path.c_str());
 }

@@ -11,7 +11,7 @@
 
 namespace {
 
-TEST(ProgramGlobals, LocksAndSheetChoicesExistAtStart) {
+TEST(ProgramObjects, LocksAndSheetChoicesExistAtStart) {
     for (LXThreadLock* lock : {&renderLock, &borderImageLock, &spinnerLock, &overlayImageLock}) {
         lock->lock();
         lock->unlock();

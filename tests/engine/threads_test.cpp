@@ -16,7 +16,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-TEST(ProgramGlobals, ExistAtStartWithTheirInitialState) {
+TEST(ProgramObjects, ExistAtStartWithTheirInitialState) {
     EXPECT_EQ(renderJobSlot, nullptr);
     auto* semaphore = dynamic_cast<LXThreadSemaphoreIOS*>(&renderJobSemaphore);
     ASSERT_NE(semaphore, nullptr);
