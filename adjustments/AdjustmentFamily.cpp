@@ -213,8 +213,7 @@ VV_AVX2 int saturationWide(int version, float* pixels, int count, float f) {
 float rootMeanSquareGrey(const float* pixel) {
     float r = pixel[0], g = pixel[1], b = pixel[2];
     float rr = r * r, gg = g * g, bb = b * b;
-    return static_cast<float>(std::sqrt(0.587 * static_cast<double>(gg) +
-                                        0.299 * static_cast<double>(rr) +
+    return static_cast<float>(std::sqrt(0.587 * static_cast<double>(gg) + 0.299 * static_cast<double>(rr) +
                                         0.114 * static_cast<double>(bb)));
 }
 

@@ -34,20 +34,20 @@ VV_AVX2 inline __m256 rootMeanSquareGreyLanes(const PixelLanes& p) {
     const __m256 rr = _mm256_mul_ps(p.c[0], p.c[0]), gg = _mm256_mul_ps(p.c[1], p.c[1]),
                  bb = _mm256_mul_ps(p.c[2], p.c[2]);
     const __m256d wg = _mm256_set1_pd(0.587), wr = _mm256_set1_pd(0.299), wb = _mm256_set1_pd(0.114);
-    const __m256d low = _mm256_add_pd(
-        _mm256_add_pd(_mm256_mul_pd(wg, lowToDouble(gg)), _mm256_mul_pd(wr, lowToDouble(rr))),
-        _mm256_mul_pd(wb, lowToDouble(bb)));
-    const __m256d high = _mm256_add_pd(
-        _mm256_add_pd(_mm256_mul_pd(wg, highToDouble(gg)), _mm256_mul_pd(wr, highToDouble(rr))),
-        _mm256_mul_pd(wb, highToDouble(bb)));
+    const __m256d low =
+        _mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(wg, lowToDouble(gg)), _mm256_mul_pd(wr, lowToDouble(rr))),
+                      _mm256_mul_pd(wb, lowToDouble(bb)));
+    const __m256d high =
+        _mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(wg, highToDouble(gg)), _mm256_mul_pd(wr, highToDouble(rr))),
+                      _mm256_mul_pd(wb, highToDouble(bb)));
     return toFloat(_mm256_sqrt_pd(low), _mm256_sqrt_pd(high));
 }
 
 // curveTablePosition per lane: not a number and below 0 give 0, above 1 gives 255.
 VV_AVX2 inline __m256 curveTablePositionLanes(__m256 u) {
     const __m256 top = _mm256_set1_ps(255.0f);
-    const __m256 position = _mm256_blendv_ps(_mm256_mul_ps(u, top), top,
-                                             _mm256_cmp_ps(u, _mm256_set1_ps(1.0f), _CMP_GT_OQ));
+    const __m256 position =
+        _mm256_blendv_ps(_mm256_mul_ps(u, top), top, _mm256_cmp_ps(u, _mm256_set1_ps(1.0f), _CMP_GT_OQ));
     return _mm256_and_ps(position, _mm256_cmp_ps(u, _mm256_setzero_ps(), _CMP_GE_OQ));
 }
 
@@ -61,10 +61,10 @@ VV_AVX2 inline __m256 curveTableAtLanes(const float* tables, __m256i offsets, __
     // of eight), then split into the entries and the neighbours.
     const double* pairs = reinterpret_cast<const double*>(tables);
     const __m256d none = _mm256_setzero_pd(), all = _mm256_castsi256_pd(_mm256_set1_epi64x(-1));
-    const __m256 low = _mm256_castpd_ps(
-        _mm256_mask_i32gather_pd(none, pairs, _mm256_castsi256_si128(at), all, 4));
-    const __m256 high = _mm256_castpd_ps(
-        _mm256_mask_i32gather_pd(none, pairs, _mm256_extracti128_si256(at, 1), all, 4));
+    const __m256 low =
+        _mm256_castpd_ps(_mm256_mask_i32gather_pd(none, pairs, _mm256_castsi256_si128(at), all, 4));
+    const __m256 high =
+        _mm256_castpd_ps(_mm256_mask_i32gather_pd(none, pairs, _mm256_extracti128_si256(at, 1), all, 4));
     const __m256 t0 = _mm256_castpd_ps(_mm256_permute4x64_pd(
         _mm256_castps_pd(_mm256_shuffle_ps(low, high, _MM_SHUFFLE(2, 0, 2, 0))), _MM_SHUFFLE(3, 1, 2, 0)));
     const __m256 t1 = _mm256_castpd_ps(_mm256_permute4x64_pd(
@@ -77,11 +77,12 @@ VV_AVX2 inline __m256 curveTableAtLanes(const float* tables, __m256i offsets, __
 
 // curveTableAt(tables + offset, curveTablePosition(s * kInv255)) per lane.
 VV_AVX2 inline __m256 curveLanes(const float* tables, __m256i offsets, __m256 s) {
-    return curveTableAtLanes(tables, offsets, curveTablePositionLanes(_mm256_mul_ps(s, _mm256_set1_ps(kInv255))));
+    return curveTableAtLanes(tables, offsets,
+                             curveTablePositionLanes(_mm256_mul_ps(s, _mm256_set1_ps(kInv255))));
 }
 
 // blendCurveSample per lane, each sample through the table at its own offset.
-VV_AVX2 inline __m256 blendCurveLanes(const float* tables, __m256i offsets, __m256 amount255,
-                                      __m256d keep, __m256 v) {
+VV_AVX2 inline __m256 blendCurveLanes(const float* tables, __m256i offsets, __m256 amount255, __m256d keep,
+                                      __m256 v) {
     return floatProductPlusDouble(amount255, curveLanes(tables, offsets, v), keep, v);
 }

@@ -56,5 +56,4 @@ void convolveImage(const FlexImage<float>& source, const float* kernel, int kern
 // Each output sums its own terms in the same order as the plain loop, so blocks of outputs run in
 // vector lanes with bit-identical results (eight lanes where wideVectorLanes() says so, else four).
 // Shared with the radial blur.
-void weightedRowSum(const float* const* rows, const float* weights, int n, float* out,
-                    int length);
+void weightedRowSum(const float* const* rows, const float* weights, int n, float* out, int length);

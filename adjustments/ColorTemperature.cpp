@@ -178,11 +178,11 @@ void ImageModColorTemperature::apply(FlexImage<float>* image, const TileContext*
     float a = varValue(*this, kAmount);
     if (a == 0.0f) return;
     switch (varChoice(*this, kColorMethod)) {
-        case kTemperatureColorize: colorizeStep(image, a, version); break;
-        case kTemperatureColorBalance: colorBalanceStep(image, a); break;
-        case kTemperatureRGBCurves: rgbCurvesStep(image, a); break;
-        case kTemperatureRGBCurves2: rgbCurves2Step(image, a, context); break;
-        case kTemperatureTemp: tempStep(image, a); break;
-        default: break;
+    case kTemperatureColorize: colorizeStep(image, a, version); break;
+    case kTemperatureColorBalance: colorBalanceStep(image, a); break;
+    case kTemperatureRGBCurves: rgbCurvesStep(image, a); break;
+    case kTemperatureRGBCurves2: rgbCurves2Step(image, a, context); break;
+    case kTemperatureTemp: tempStep(image, a); break;
+    default: break;
     }
 }

@@ -228,7 +228,6 @@ void ImageModColorizeNoCurve::apply(FlexImage<float>* image, const TileContext*)
     float amount = varValue(*this, kAmount);
     if (!(amount >= limits->min)) amount = limits->min;
     if (amount > limits->max) amount = limits->max;
-    colorizeByMethod(varCurve(colorize, ImageModColorizeCurve::kLuminanceRegion),
-                     varColor(*this, kColor), amount, varChoice(*this, kColorMethod),
-                     colorize.version, image);
+    colorizeByMethod(varCurve(colorize, ImageModColorizeCurve::kLuminanceRegion), varColor(*this, kColor),
+                     amount, varChoice(*this, kColorMethod), colorize.version, image);
 }

@@ -75,12 +75,9 @@ ImageModRGBCurves::ImageModRGBCurves(const Curve& red, const Curve& green, const
     addVariable(variable);
     ImageModVariable* a = addFloatVariable(*this, "Amount", amount, 0.0f, 1.0f, 0.0f, 1.0f, false);
     showScaledAs(a, 0.0f, 100.0f);
-    setPreviewCurve(*this, kRed,
-                    "0.000000 0.000000 0.049451 0.211538 0.967033 0.653846 1.000000 1.000000");
-    setPreviewCurve(*this, kGreen,
-                    "0.000000 0.000000 0.193989 0.150273 0.449454 0.616120 1.000000 1.000000");
-    setPreviewCurve(*this, kBlue,
-                    "0.000000 0.000000 0.137978 0.386612 0.948087 0.838798 1.000000 1.000000");
+    setPreviewCurve(*this, kRed, "0.000000 0.000000 0.049451 0.211538 0.967033 0.653846 1.000000 1.000000");
+    setPreviewCurve(*this, kGreen, "0.000000 0.000000 0.193989 0.150273 0.449454 0.616120 1.000000 1.000000");
+    setPreviewCurve(*this, kBlue, "0.000000 0.000000 0.137978 0.386612 0.948087 0.838798 1.000000 1.000000");
     setPreviewValue(*this, kAmount, amount);
     storeVariables();
     description = "Adjust separate curves for red, green, and blue.";

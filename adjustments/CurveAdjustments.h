@@ -36,10 +36,9 @@ public:
     // Positions of the variables, in the order the constructor adds them.
     enum Variable : int { kRed = 0, kGreen = 1, kBlue = 2, kRgb = 3, kAmount = 4 };
 
-    explicit ImageModRGBCurves(const Curve& red = identityCurve(),
-                               const Curve& green = identityCurve(),
-                               const Curve& blue = identityCurve(),
-                               const Curve& rgb = identityCurve(), float amount = 1.0f);
+    explicit ImageModRGBCurves(const Curve& red = identityCurve(), const Curve& green = identityCurve(),
+                               const Curve& blue = identityCurve(), const Curve& rgb = identityCurve(),
+                               float amount = 1.0f);
     ~ImageModRGBCurves() override;
     ImageMod* newInstance() const override;
     void apply(FlexImage<float>* image, const TileContext* context = nullptr) override;

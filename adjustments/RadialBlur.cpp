@@ -283,7 +283,6 @@ VV_AVX2 void circleWide(PaddedPlanes& src, float* image, int C, const std::vecto
     circleGroups<FloatLanes8, 8>(src, image, C, strength, distances, tableR);
 }
 
-
 // The two passes for the pixels of `out`: the horizontal one over out's columns and the rows the
 // vertical one reads (`rows`, out's rows grown by the largest radius), the vertical one over out.
 // The strength map must hold those rows and columns. The work goes in strips of columns, each

@@ -144,8 +144,7 @@ ImageMod* ImageModColorBalance::newInstance() const { return new ImageModColorBa
 void ImageModColorBalance::apply(FlexImage<float>* image, const TileContext*) {
     float a = varValue(*this, kAmount);
     if (a == 0.0f || pixelCount(*image) < 1) return;
-    float d[3] = {a * varValue(*this, kRed), a * varValue(*this, kGreen),
-                  a * varValue(*this, kBlue)};
+    float d[3] = {a * varValue(*this, kRed), a * varValue(*this, kGreen), a * varValue(*this, kBlue)};
     if (d[0] == 0.0f && d[1] == 0.0f && d[2] == 0.0f) return;
     offsetPixels(image, d);
 }

@@ -74,9 +74,9 @@ VV_AVX2 int rgbSwapWide(float* p, int n, const float cr[3], const float cg[3], c
         const __m256 b = _mm256_mul_ps(px.c[2], inv255);
         PixelLanes out;
         for (int k = 0; k < 3; k++)
-            out.c[k] = clampLanes(_mm256_add_ps(
-                _mm256_add_ps(_mm256_mul_ps(_mm256_set1_ps(cg[k]), g), _mm256_mul_ps(_mm256_set1_ps(cr[k]), r)),
-                _mm256_mul_ps(_mm256_set1_ps(cb[k]), b)));
+            out.c[k] = clampLanes(_mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(_mm256_set1_ps(cg[k]), g),
+                                                              _mm256_mul_ps(_mm256_set1_ps(cr[k]), r)),
+                                                _mm256_mul_ps(_mm256_set1_ps(cb[k]), b)));
         storePixels<3>(p, out);
     }
     return i;

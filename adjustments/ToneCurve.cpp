@@ -135,8 +135,7 @@ ImageModToneCurve::ImageModToneCurve(const Curve& curve) : ImageMod("Tone Curve"
     showScaledAs(addFloatVariable(*this, "Amount", 1.0f, 0.0f, 1.0f, 0.0f, 1.0f), 0.0f, 100.0f);
     addCurveVariable(*this, "Curve", curve);
     setPreviewValue(*this, kAmount, 1.0f);
-    setPreviewCurve(*this, kCurve,
-                    "0.000000 0.000000 0.130435 0.069565 0.193478 0.406522 1.000000 1.000000");
+    setPreviewCurve(*this, kCurve, "0.000000 0.000000 0.130435 0.069565 0.193478 0.406522 1.000000 1.000000");
     addChoiceVariable(*this, "Method", {"RGB", "Luminance", "Value", "Lightness"}, 0,
                       kSubtypeStandard);
     storeVariables();

@@ -255,7 +255,8 @@ VV_AVX2 void vignetteWide(FlexImage<float>* image, const ContentFrame& frame, fl
                 __m256 drop[3];
                 spreadOverRGB(_mm256_loadu_ps(drops + x), drop);
                 for (int k = 0; k < 3; k++)
-                    _mm256_storeu_ps(p + 8 * k, clampLanes(_mm256_sub_ps(_mm256_loadu_ps(p + 8 * k), drop[k])));
+                    _mm256_storeu_ps(p + 8 * k,
+                                     clampLanes(_mm256_sub_ps(_mm256_loadu_ps(p + 8 * k), drop[k])));
             }
         }
         for (; x < width; x++, p += channels)

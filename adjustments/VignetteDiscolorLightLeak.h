@@ -24,9 +24,8 @@ public:
     // Positions of the variables, in the order the constructor adds them.
     enum Variable : int { kAmount = 0, kOffset = 1, kColor = 2, kScale = 3, kStretch = 4 };
 
-    explicit ImageModDiscolor(const ColorRGBA& color = makeColor(255.0f, 127.0f, 0.0f),
-                              float amount = 1.0f, float offset = 0.0f, float scale = 1.0f,
-                              float stretch = 1.0f);
+    explicit ImageModDiscolor(const ColorRGBA& color = makeColor(255.0f, 127.0f, 0.0f), float amount = 1.0f,
+                              float offset = 0.0f, float scale = 1.0f, float stretch = 1.0f);
     ~ImageModDiscolor() override;
     ImageMod* newInstance() const override;
     void apply(FlexImage<float>* image, const TileContext* context = nullptr) override;

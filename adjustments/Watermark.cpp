@@ -181,16 +181,43 @@ void ImageModImageOverlay::apply(FlexImage<float>* image, const TileContext* con
     const int FX = W - ow, FY = H - oh;
     int x, y;
     switch (varChoice(*this, kAnchor)) {
-        case 0: x = FX - D; y = FY - D; break;
-        case 1: x = D; y = FY - D; break;
-        case 2: x = FX - D; y = D; break;
-        case 3: x = D; y = D; break;
-        case 4: x = D; y = FY / 2; break;
-        case 5: x = FX - D; y = FY / 2; break;
-        case 6: x = FX / 2; y = D; break;
-        case 7: x = FX / 2; y = FY - D; break;
-        case 8: x = FX / 2; y = FY / 2; break;
-        default: return;  // no placement for another index
+    case 0:
+        x = FX - D;
+        y = FY - D;
+        break;
+    case 1:
+        x = D;
+        y = FY - D;
+        break;
+    case 2:
+        x = FX - D;
+        y = D;
+        break;
+    case 3:
+        x = D;
+        y = D;
+        break;
+    case 4:
+        x = D;
+        y = FY / 2;
+        break;
+    case 5:
+        x = FX - D;
+        y = FY / 2;
+        break;
+    case 6:
+        x = FX / 2;
+        y = D;
+        break;
+    case 7:
+        x = FX / 2;
+        y = FY - D;
+        break;
+    case 8:
+        x = FX / 2;
+        y = FY / 2;
+        break;
+    default: return;  // no placement for another index
     }
 
     const float opacity = varValue(*this, kOpacity);

@@ -88,7 +88,7 @@ public:
     SpriteButton* heldThumb = nullptr;
     GrowArray<ImageMod*> entries;       // the list shown in the current mode (not owned)
     GrowArray<unsigned char> renderFlags;  // two bytes per entry: half size, full size pending
-    int mode = kModeStyles;             // ChooserMode
+    int mode = kModeStyles;  // ChooserMode
     GrowArray<ImageMod*> styleList, adjustmentList, borderList;  // copies; mods not owned
     ImageModBorder* noBorderChoice = nullptr;     // "No Border"
     ImageModBorder* styleBorderChoice = nullptr;  // "Default Border"

@@ -226,7 +226,8 @@ void MainInterfacePage::layout() {
     // A layout ends a running slide at once. The crop editor waits for the end of the slide that
     // takes the slider and the bar away; cut short (a photo arriving), that end never comes, and
     // the editor would open at the end of some later slide: it opens now instead.
-    const bool cropSlideCut = positioner != nullptr && positioner->kind == MainInterfacePositioner::kSlideBarsOut &&
+    const bool cropSlideCut = positioner != nullptr &&
+                              positioner->kind == MainInterfacePositioner::kSlideBarsOut &&
                               pendingAction == kActionEnterCropEditor;
     if (positioner) positioner->layout();
     if (cropSlideCut) {

@@ -21,14 +21,14 @@ public:
     // from the far positions to home.
     enum TransitionKind : int {
         kSlideNone = 0,
-        kSlidePictureInFromLeft = 1,   // the new picture arrives from the left
-        kSlidePictureOutToLeft = 2,    // the old picture leaves to the left
+        kSlidePictureInFromLeft = 1,  // the new picture arrives from the left
+        kSlidePictureOutToLeft = 2,  // the old picture leaves to the left
         kSlidePictureInFromRight = 3,  // the new picture arrives from the right
-        kSlidePictureOutToRight = 4,   // the old picture leaves to the right
-        kSlideMenuOpen = 9,            // the page slides left and uncovers the menu
-        kSlideMenuClose = 10,          // the page slides back over the menu
-        kSlideBarsIn = 11,             // slider and bottom bar slide up into place
-        kSlideBarsOut = 12,            // slider and bottom bar slide down out of sight
+        kSlidePictureOutToRight = 4,  // the old picture leaves to the right
+        kSlideMenuOpen = 9,  // the page slides left and uncovers the menu
+        kSlideMenuClose = 10,  // the page slides back over the menu
+        kSlideBarsIn = 11,  // slider and bottom bar slide up into place
+        kSlideBarsOut = 12,  // slider and bottom bar slide down out of sight
     };
 
     MainInterfacePage* page;  // not owned

@@ -248,7 +248,8 @@ bool PVWorldManager::wantsFrames() {
     if (transitionState != kTransitionIdle) return true;
     if (mainInterfacePage != nullptr) {
         MainInterfacePage& page = *mainInterfacePage;
-        if (page.isBusy() || page.transitionDone || page.pendingAction != MainInterfacePage::kActionNone) return true;
+        if (page.isBusy() || page.transitionDone || page.pendingAction != MainInterfacePage::kActionNone)
+            return true;
         // A full render due, running or waiting to be shown; the bubble's render.
         if (page.previewTag >= 0 && page.originalImageThumb != nullptr) return true;
         if (page.fullRenderer != nullptr && !page.fullRenderer->isDone()) return true;

@@ -48,24 +48,24 @@ public:
     enum TransitionState : int {
         kTransitionIdle = 0,
         // Requests.
-        kTransitionCloseChooser = 1,     // the chooser's close button, or a swipe to the left on it
+        kTransitionCloseChooser = 1,  // the chooser's close button, or a swipe to the left on it
         kTransitionCropFromChooser = 2,  // the chooser's crop entry, with a photo loaded
-        kTransitionChooserChose = 4,     // a style or border was tapped in the chooser
-        kTransitionOpenChooser = 8,      // the chooser's list and mode are set: show it
+        kTransitionChooserChose = 4,  // a style or border was tapped in the chooser
+        kTransitionOpenChooser = 8,  // the chooser's list and mode are set: show it
         kTransitionOpenMenu = 9,
-        kTransitionCloseMenu = 10,       // also any action that must close an open menu
+        kTransitionCloseMenu = 10,  // also any action that must close an open menu
         kTransitionNextStyle = 11,
         kTransitionPreviousStyle = 12,
         // Waiting states.
-        kTransitionChooserClosing = 13,           // until the chooser has slid out
-        kTransitionChooserClosingForCrop = 14,    // until the chooser has slid out; then the crop slide
+        kTransitionChooserClosing = 13,  // until the chooser has slid out
+        kTransitionChooserClosingForCrop = 14,  // until the chooser has slid out; then the crop slide
         kTransitionChooserClosingForChoice = 16,  // until both pages are idle; then the refresh
-        kTransitionChoiceSettling = 17,           // until the refreshed main page is idle
-        kTransitionChooserWaiting = 18,           // until the main page is idle; then the slide in
-        kTransitionChooserOpening = 20,           // until the chooser has slid in
-        kTransitionMenuOpening = 21,              // until the main page has slid aside
-        kTransitionMenuClosing = 22,              // until the main page has slid back
-        kTransitionNextStyleLeaving = 23,      // until the old picture has left; then the new arrives
+        kTransitionChoiceSettling = 17,  // until the refreshed main page is idle
+        kTransitionChooserWaiting = 18,  // until the main page is idle; then the slide in
+        kTransitionChooserOpening = 20,  // until the chooser has slid in
+        kTransitionMenuOpening = 21,  // until the main page has slid aside
+        kTransitionMenuClosing = 22,  // until the main page has slid back
+        kTransitionNextStyleLeaving = 23,  // until the old picture has left; then the new arrives
         kTransitionPreviousStyleLeaving = 24,  // the same for the previous style
     };
     // importSharedFiles' chooserMode that keeps the chooser's mode.
@@ -92,7 +92,7 @@ public:
     GrowString renameOldName;                 // the style whose new name the prompt asks for
     ImageMod* pendingDeleteStyle = nullptr;   // the style awaiting the delete confirmation
     FlexImage<unsigned char>* sourcePhoto = nullptr;  // the loaded photo, 3 channels; owned
-    int transitionState = kTransitionIdle;    // page-transition request / state (TransitionState)
+    int transitionState = kTransitionIdle;  // page-transition request / state (TransitionState)
     GrowString pendingDownloadURL;            // the address awaiting the download confirmation
     // The style the chooser's long press asked about ("PreviewPageFilterOperation"); cleared by
     // every reload, like pendingDeleteStyle, since the reload deletes the style objects.
@@ -105,14 +105,15 @@ public:
     ~PVWorldManager() override;
 
     // --- Scene hooks (each in the slice of its concern, as listed above). ---
-    void imageLoaded(FlexImage<unsigned char>* photo) override;                     // PhotoIntake.cpp
-    void dialogChoice(const GrowString& key, int index, const GrowString& text) override;  // DialogActions.cpp
-    void closeMenu() override;                                                      // PageTransitions.cpp
-    bool webLinkRequested(const GrowString& url) override;                          // StyleLibrary.cpp
-    bool openURL(const GrowString& url) override;                                   // StyleLibrary.cpp
-    void postDraw2D() override;                                                     // PageTransitions.cpp
-    void postUpdate(float dt) override;                                             // PageTransitions.cpp
-    void resized() override;                                                        // PVWorldManager.cpp
+    void imageLoaded(FlexImage<unsigned char>* photo) override;  // PhotoIntake.cpp
+    void dialogChoice(const GrowString& key, int index,
+                      const GrowString& text) override;  // DialogActions.cpp
+    void closeMenu() override;  // PageTransitions.cpp
+    bool webLinkRequested(const GrowString& url) override;  // StyleLibrary.cpp
+    bool openURL(const GrowString& url) override;  // StyleLibrary.cpp
+    void postDraw2D() override;  // PageTransitions.cpp
+    void postUpdate(float dt) override;  // PageTransitions.cpp
+    void resized() override;  // PVWorldManager.cpp
 
     // --- World manager (PVWorldManager.cpp). ---
     // True while the pages animate, wait for a render or have one to start or show: a host that

@@ -46,8 +46,10 @@ void startPictureSlide(PVWorldManager& w, int kind) {
 // The slider and the bottom bar slide down out of sight (kSlideBarsOut, without a new layout); the
 // crop editor opens when the slide has ended.
 void startCropSlide(PVWorldManager& w) {
-    if (w.mainInterfacePage != nullptr) w.mainInterfacePage->pendingAction = MainInterfacePage::kActionEnterCropEditor;
-    if (MainInterfacePositioner* p = positionerOf(w)) p->startTransition(MainInterfacePositioner::kSlideBarsOut, 0.23f);
+    if (w.mainInterfacePage != nullptr)
+        w.mainInterfacePage->pendingAction = MainInterfacePage::kActionEnterCropEditor;
+    if (MainInterfacePositioner* p = positionerOf(w))
+        p->startTransition(MainInterfacePositioner::kSlideBarsOut, 0.23f);
 }
 
 void setPages(GrowArray<WorldObjectPage*>& list, std::initializer_list<WorldObjectPage*> pages) {
@@ -71,13 +73,12 @@ void PVWorldManager::postUpdate(float dt) {
     case kTransitionCropFromChooser:
     case kTransitionChooserChose:
         if (filterPreviewPage) filterPreviewPage->startSlideOut();
-        transitionState = transitionState == kTransitionCloseChooser      ? kTransitionChooserClosing
-                          : transitionState == kTransitionCropFromChooser ? kTransitionChooserClosingForCrop
-                                                                          : kTransitionChooserClosingForChoice;
+        transitionState = transitionState == kTransitionCloseChooser ? kTransitionChooserClosing
+                          : transitionState == kTransitionCropFromChooser
+                              ? kTransitionChooserClosingForCrop
+                              : kTransitionChooserClosingForChoice;
         break;
-    case kTransitionOpenChooser:
-        transitionState = kTransitionChooserWaiting;
-        break;
+    case kTransitionOpenChooser: transitionState = kTransitionChooserWaiting; break;
     case kTransitionOpenMenu:
         setPages(updateList, {menu, mainPage});
         setPages(drawList, {menu, mainPage});
@@ -160,8 +161,9 @@ void PVWorldManager::postUpdate(float dt) {
     case kTransitionPreviousStyleLeaving:
         if (!mainPageBusy(*this)) {
             refreshMainPage();
-            startPictureSlide(*this, transitionState == kTransitionNextStyleLeaving ? Kind::kSlidePictureInFromRight
-                                                                                   : Kind::kSlidePictureInFromLeft);
+            startPictureSlide(*this, transitionState == kTransitionNextStyleLeaving
+                                         ? Kind::kSlidePictureInFromRight
+                                         : Kind::kSlidePictureInFromLeft);
             transitionState = kTransitionIdle;
         }
         break;

@@ -216,8 +216,8 @@ namespace {
 
 // Whether two grids cut their pictures into the same cells.
 [[maybe_unused]] bool sameCells(const TileGrid& a, const TileGrid& b) {
-    return a.cols == b.cols && a.rows == b.rows && a.tileWidth == b.tileWidth && a.tileHeight == b.tileHeight &&
-           a.margin == b.margin;
+    return a.cols == b.cols && a.rows == b.rows && a.tileWidth == b.tileWidth &&
+           a.tileHeight == b.tileHeight && a.margin == b.margin;
 }
 
 void tileJob(void* user, int claim) {

@@ -8,7 +8,9 @@ namespace {
 #if VV_WIDE_LANES
 // Byte positions of the colours of four 4-channel pixels packed into 12 bytes, and back into
 // 4-channel positions with zero alpha bytes.
-VV_AVX2 inline __m128i dropAlpha() { return _mm_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1); }
+VV_AVX2 inline __m128i dropAlpha() {
+    return _mm_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1);
+}
 VV_AVX2 inline __m128i spreadColours() {
     return _mm_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1);
 }
@@ -73,7 +75,7 @@ VV_AVX2 int rgbFloatsToRgbaLanes(const float* in, unsigned char* out, int pixels
 
 // Sixteen pixels per step; the last full step reads no byte beyond the run.
 VV_AVX2 std::size_t rgbToRgbaLanes(const unsigned char* in, unsigned char* out, std::size_t pixels,
-                                       bool opaque) {
+                                   bool opaque) {
     std::size_t i = 0;
     for (; i + 16 <= pixels; i += 16) {
         const unsigned char* p = in + i * 3;

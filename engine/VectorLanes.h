@@ -124,12 +124,12 @@ VV_AVX2 inline __m256 toFloat(__m256d low, __m256d high) {
 // (float)(wa a + wb b + wc c), products and sums in double, left to right.
 VV_AVX2 inline __m256 weightedSum3(double wa, __m256 a, double wb, __m256 b, double wc, __m256 c) {
     const __m256d A = _mm256_set1_pd(wa), B = _mm256_set1_pd(wb), Cw = _mm256_set1_pd(wc);
-    const __m256d low = _mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(A, lowToDouble(a)),
-                                                    _mm256_mul_pd(B, lowToDouble(b))),
-                                      _mm256_mul_pd(Cw, lowToDouble(c)));
-    const __m256d high = _mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(A, highToDouble(a)),
-                                                     _mm256_mul_pd(B, highToDouble(b))),
-                                       _mm256_mul_pd(Cw, highToDouble(c)));
+    const __m256d low =
+        _mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(A, lowToDouble(a)), _mm256_mul_pd(B, lowToDouble(b))),
+                      _mm256_mul_pd(Cw, lowToDouble(c)));
+    const __m256d high =
+        _mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(A, highToDouble(a)), _mm256_mul_pd(B, highToDouble(b))),
+                      _mm256_mul_pd(Cw, highToDouble(c)));
     return toFloat(low, high);
 }
 

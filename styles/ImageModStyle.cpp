@@ -41,9 +41,7 @@ int ImageModStyle::getModKind() const { return kModLook; }
 
 float ImageModStyle::lookAmount() const { return variables.theArray[kAmount]->value; }
 
-float ImageModStyle::lookVariation() const {
-    return safeVariation(variables.theArray[kVariation]->value);
-}
+float ImageModStyle::lookVariation() const { return safeVariation(variables.theArray[kVariation]->value); }
 
 // ---------------------------------------------------------------------------------------------
 

@@ -72,8 +72,7 @@ ImageMod* ImageModBorderFillout::newInstance() const {
 }
 
 float ImageModBorderFillout::aspectRatio() const {
-    float ratio =
-        variables.numThings > kAspectRatio ? variables.theArray[kAspectRatio]->value : 1.0f;
+    float ratio = variables.numThings > kAspectRatio ? variables.theArray[kAspectRatio]->value : 1.0f;
     if (std::isnan(ratio)) return 1.0f;
     return std::clamp(ratio, 0.001f, 10.0f);
 }

@@ -32,8 +32,7 @@ ImageMod* ImageModBorderPlain::newInstance() const {
 }
 
 float ImageModBorderPlain::thicknessFraction() const {
-    float thickness =
-        variables.numThings > kThickness ? variables.theArray[kThickness]->value : 0.0f;
+    float thickness = variables.numThings > kThickness ? variables.theArray[kThickness]->value : 0.0f;
     if (std::isnan(thickness)) thickness = 0.0f;
     thickness = std::clamp(thickness, 0.0f, 100.0f);
     return static_cast<float>(static_cast<double>(thickness) * 0.01);

@@ -129,8 +129,8 @@ struct ClassRow {
 
 inline const std::vector<ClassRow>& classTable() {
     static const std::vector<ClassRow> rows = {
-        {"Crop/Straighten", "Crop/Straighten", 1, 1,
-         "Straighten, cp0, cp1, cp2, cp3, Aspect, Apply, Cancel", false},
+        {"Crop/Straighten", "Crop/Straighten", 1, 1, "Straighten, cp0, cp1, cp2, cp3, Aspect, Apply, Cancel",
+         false},
         {"Exposure", "Exposure", 1, 2, "Amount, Method", true},
         {"Contrast", "Contrast", 1, 3, "Amount, Center", true},
         {"Saturation", "Saturation", 2, 4, "Amount", true},
@@ -142,8 +142,7 @@ inline const std::vector<ClassRow>& classTable() {
         {"Brightness", "Brightness", 1, 10, "Amount", true},
         {"Colorize Temperature", "Temperature", 2, 11, "Amount, Color Method", true},
         {"Colorize Basic", "Coloring", 1, 12, "Color, Amount, Color Method", true},
-        {"Colorize Curve", "Coloring Curve", 2, 13,
-         "Luminance Region, Color, Amount, Color Method", true},
+        {"Colorize Curve", "Coloring Curve", 2, 13, "Luminance Region, Color, Amount, Color Method", true},
         {"RGB Curves", "R,G,B Curves", 1, 14, "Red, Green, Blue, RGB, Amount", true},
         {"Saturation Curve", "Hue Saturation", 2, 15, "Amount, Hue Region", true},
         {"Hue Shift", "Hue Shift", 1, 16, "Amount, Hue Region", true},
@@ -158,10 +157,8 @@ inline const std::vector<ClassRow>& classTable() {
         {"Radial Blur", "Circular Blur", 1, 25, "Amount, Falloff, Radius, Blur Method", false},
         {"Watermark", "Watermark", 1, 26, "File, Anchor, Offset, Scale, Opacity", false},
         {"Output Size", "Constrain Size", 1, 27, "Width, Height, Maximum Side, Quality", false},
-        {"Selective Saturation", "Selective Saturation", 1, 28,
-         "Color, Tolerance, Saturation", true},
-        {"Color Correction", "Color Correction", 1, 29,
-         "Amount, Shadows, Midtones, Highlights", true},
+        {"Selective Saturation", "Selective Saturation", 1, 28, "Color, Tolerance, Saturation", true},
+        {"Color Correction", "Color Correction", 1, 29, "Amount, Shadows, Midtones, Highlights", true},
         {"White Balance", "White Balance", 1, 30, "Amount, Color", true},
         {"Gamma", "Exposure", 2, 31, "Amount", true},
         {"Multi Tool", "Multi Tool", 2, 32, "Exposure, Contrast, Saturation", true},

@@ -29,7 +29,7 @@ TEST(Dynamics, OverlayWorkedExamples) {
         ImageModDynamics dynamics;
         dynamics.variables.theArray[0]->value = row.amount;
         FlexImage<float> tile;
-    fillColour(tile, 9, 9, row.level, row.level, row.level);
+        fillColour(tile, 9, 9, row.level, row.level, row.level);
         dynamics.apply(&tile, nullptr);
         EXPECT_NEAR(tile.data[40 * 3], row.expected, 1e-3f) << row.amount << " " << row.level;
     }
@@ -113,7 +113,7 @@ TEST(Dynamics, LuminanceMethod) {
     // blur's weights); black stays black, also at Amount 100.
     for (float grey : {0.0f, 60.0f, 127.5f, 230.0f}) {
         FlexImage<float> tile;
-    fillColour(tile, 12, 12, grey, grey, grey);
+        fillColour(tile, 12, 12, grey, grey, grey);
         dynamics.apply(&tile, nullptr);
         for (size_t i = 0; i < tile.sampleCount(); i++) ASSERT_NEAR(tile.data[i], grey, 1e-3f);
     }

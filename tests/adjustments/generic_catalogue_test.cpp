@@ -4,7 +4,6 @@
 // compare equal, and a style document restores the mod.
 #include <gtest/gtest.h>
 
-
 #include <memory>
 #include <string>
 #include <utility>

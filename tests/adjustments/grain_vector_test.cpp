@@ -142,7 +142,8 @@ TEST(GrainVector, NoiseSumsOfARunMatchValueNoise) {
                 const float X = fabsf(c.B + c.step * static_cast<float>(c.x0 + i));
                 const float want = valueNoise(X, c.Y) + 0.5f * valueNoise(2.0f * X, 2.0f * c.Y);
                 ASSERT_EQ(0, std::memcmp(&want, &got[i], sizeof want))
-                    << "x0 " << c.x0 << " pixel " << i << ", lanes " << (wideVectorLanes() ? "wide" : "plain");
+                    << "x0 " << c.x0 << " pixel " << i << ", lanes "
+                    << (wideVectorLanes() ? "wide" : "plain");
             }
         }
     }

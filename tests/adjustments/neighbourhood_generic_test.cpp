@@ -5,7 +5,6 @@
 // equal and a style document restores the mod.
 #include <gtest/gtest.h>
 
-
 #include <cstring>
 #include <memory>
 #include <string>
@@ -18,8 +17,8 @@
 
 using adjcases::allFinite;
 using adjcases::ClassRow;
-using adjcases::expectStyleDocumentRestores;
 using adjcases::classTable;
+using adjcases::expectStyleDocumentRestores;
 using adjcases::fillTestTile;
 using adjcases::neutralLeavesTilesUnchanged;
 using adjcases::prototype;

@@ -54,18 +54,15 @@ std::string differences(const ImageModVariable& a, const ImageModVariable& b) {
         out += "curve point count; ";
     } else {
         for (int i = 0; i < a.curve.points.numThings; i++) {
-            out +=
-                floatsDiffer("curve x", a.curve.points.theArray[i].x, b.curve.points.theArray[i].x);
-            out +=
-                floatsDiffer("curve y", a.curve.points.theArray[i].y, b.curve.points.theArray[i].y);
+            out += floatsDiffer("curve x", a.curve.points.theArray[i].x, b.curve.points.theArray[i].x);
+            out += floatsDiffer("curve y", a.curve.points.theArray[i].y, b.curve.points.theArray[i].y);
         }
     }
     if (a.curve.table.numThings != b.curve.table.numThings) {
         out += "curve table size; ";
     } else {
         for (int i = 0; i < a.curve.table.numThings; i++)
-            out +=
-                floatsDiffer("curve table", a.curve.table.theArray[i], b.curve.table.theArray[i]);
+            out += floatsDiffer("curve table", a.curve.table.theArray[i], b.curve.table.theArray[i]);
     }
     if (a.options.numThings != b.options.numThings) {
         out += "option count; ";
@@ -98,8 +95,7 @@ TEST(PrototypeDefaults, NewInstanceMakesWhatTheCatalogueShows) {
     ASSERT_GT(all.numThings, 0);
     for (int m = 0; m < all.numThings; m++) {
         const ImageMod& prototype = *all.theArray[m];
-        SCOPED_TRACE(std::string(prototype.typeName.c_str()) + " / " +
-                     prototype.displayName.c_str());
+        SCOPED_TRACE(std::string(prototype.typeName.c_str()) + " / " + prototype.displayName.c_str());
         std::unique_ptr<ImageMod> made(prototype.newInstance());
         ASSERT_TRUE(made);
         EXPECT_STREQ(made->typeName.c_str(), prototype.typeName.c_str());

@@ -11,8 +11,8 @@
 #include "adjustments/VignetteDiscolorLightLeak.h"
 #include "engine/VectorLanes.h"
 
-using testsupport::allFinite;
 using adjcases::fillTestTile;
+using testsupport::allFinite;
 using testsupport::sameSamples;
 
 namespace {

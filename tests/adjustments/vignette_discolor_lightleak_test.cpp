@@ -8,8 +8,8 @@
 #include "SampleChecks.h"
 #include "adjustments/VignetteDiscolorLightLeak.h"
 
-using testsupport::allFinite;
 using adjcases::fillTestTile;
+using testsupport::allFinite;
 using testsupport::sameSamples;
 
 namespace {

@@ -86,14 +86,30 @@ TEST(ChainBuilding, StyleAmountAndBorderChoiceDecideTheChain) {
         std::vector<std::string> withBorder, withoutBorder;
     };
     const Case cases[] = {
-        {"whole, own border", {"Exposure", "Dariz", "[Cinema]"}, 1.0f, "Default",
-         {"Exposure", "Dariz Camera", "Cinema"}, {"Exposure", "Dariz Camera"}},
-        {"whole, no border", {"Exposure", "[Cinema]", "Dariz"}, 1.0f, "No Border",
-         {"Exposure", "Dariz Camera"}, {"Exposure", "Dariz Camera"}},
-        {"whole, another border", {"[Cinema]", "Exposure"}, 1.0f, "White Sq",
-         {"Exposure", "White Sq"}, {"Exposure"}},
-        {"whole, two borders: the last is its own", {"[Cinema]", "Exposure", "[Insta]"}, 1.0f, "Default",
-         {"Exposure", "Insta"}, {"Exposure"}},
+        {"whole, own border",
+         {"Exposure", "Dariz", "[Cinema]"},
+         1.0f,
+         "Default",
+         {"Exposure", "Dariz Camera", "Cinema"},
+         {"Exposure", "Dariz Camera"}},
+        {"whole, no border",
+         {"Exposure", "[Cinema]", "Dariz"},
+         1.0f,
+         "No Border",
+         {"Exposure", "Dariz Camera"},
+         {"Exposure", "Dariz Camera"}},
+        {"whole, another border",
+         {"[Cinema]", "Exposure"},
+         1.0f,
+         "White Sq",
+         {"Exposure", "White Sq"},
+         {"Exposure"}},
+        {"whole, two borders: the last is its own",
+         {"[Cinema]", "Exposure", "[Insta]"},
+         1.0f,
+         "Default",
+         {"Exposure", "Insta"},
+         {"Exposure"}},
         {"whole, no border of its own", {"Exposure"}, 1.0f, "Default", {"Exposure"}, {"Exposure"}},
         {"just below whole: one mod", {"Exposure", "[Cinema]"}, 0.999f, "Default", {"Test"}, {"Test"}},
         {"half, another border", {"Exposure", "[Cinema]"}, 0.5f, "White Sq", {"Test", "White Sq"}, {"Test"}},
@@ -127,7 +143,8 @@ TEST(ChainBuilding, SharedSubModsNestedStylesPlainModsAndNoSelection) {
     // A mod that is not a compound is applied as it is, whatever its Amount.
     std::unique_ptr<ImageMod> plain(cloneMod(*prototype("Exposure")));
     plain->findVariable(GrowString("Amount"))->value = 1.0f;
-    EXPECT_EQ(chain(plain.get(), choose("White Sq"), true), (std::vector<std::string>{"Exposure", "White Sq"}));
+    EXPECT_EQ(chain(plain.get(), choose("White Sq"), true),
+              (std::vector<std::string>{"Exposure", "White Sq"}));
     EXPECT_EQ(effectiveBorderOf(plain.get(), own), nullptr);
 
     // No style: an empty chain and no border of its own; no border list yet: no border at all.
@@ -142,7 +159,8 @@ TEST(ChainBuilding, SliderTargetsAreTheSubModsWithAnAmount) {
     const char* noAmount = nullptr;
     const GrowArray<ImageMod*>& all = allModPrototypes();
     for (int i = 0; i < all.numThings && !noAmount; i++)
-        if (all.theArray[i]->getModKind() == kModAdjustment && !all.theArray[i]->findVariable(GrowString("Amount")))
+        if (all.theArray[i]->getModKind() == kModAdjustment &&
+            !all.theArray[i]->findVariable(GrowString("Amount")))
             noAmount = all.theArray[i]->typeName.c_str();
     ASSERT_NE(noAmount, nullptr);
 
@@ -162,7 +180,8 @@ TEST(ChainBuilding, SliderTargetsAreTheSubModsWithAnAmount) {
 }
 
 TEST(ChainBuilding, SwipesWrapAroundTheStyleListAndFindStylesByName) {
-    auto a = makeStyle({"Exposure"}, 1.0f), b = makeStyle({"Exposure"}, 1.0f), c = makeStyle({"Exposure"}, 1.0f);
+    auto a = makeStyle({"Exposure"}, 1.0f), b = makeStyle({"Exposure"}, 1.0f),
+         c = makeStyle({"Exposure"}, 1.0f);
     a->setNames(GrowString("A"), GrowString("A"));
     b->setNames(GrowString("B"), GrowString("B"));
     c->setNames(GrowString("C"), GrowString("C"));
@@ -173,11 +192,20 @@ TEST(ChainBuilding, SwipesWrapAroundTheStyleListAndFindStylesByName) {
         ImageMod* current;
         int direction, index;
     } cases[] = {
-        {b.get(), 1, 2},  {b.get(), -1, 0},      {c.get(), 1, 0},       {a.get(), -1, 2},
-        {b.get(), 4, 2},  {b.get(), -4, 0},      {b.get(), 0, 1},       {a.get(), INT_MAX, 1},
-        {a.get(), INT_MIN, 1}, {c.get(), INT_MIN, 0},
+        {b.get(), 1, 2},
+        {b.get(), -1, 0},
+        {c.get(), 1, 0},
+        {a.get(), -1, 2},
+        {b.get(), 4, 2},
+        {b.get(), -4, 0},
+        {b.get(), 0, 1},
+        {a.get(), INT_MAX, 1},
+        {a.get(), INT_MIN, 1},
+        {c.get(), INT_MIN, 0},
         // A current style outside the list (or none) counts as the first.
-        {stranger.get(), 1, 1}, {stranger.get(), -1, 2}, {nullptr, 2, 2},
+        {stranger.get(), 1, 1},
+        {stranger.get(), -1, 2},
+        {nullptr, 2, 2},
     };
     for (const Case& k : cases)
         EXPECT_EQ(cycledStyleIndex(styles, k.current, k.direction), k.index)

@@ -20,7 +20,8 @@ protected:
     void SetUp() override {
         AppTest::SetUp();
         createDirectoryForPath(GrowString(styleFolder.c_str()));
-        for (const char* name : {"A.pvf", "B.pvf", "C.pvf"}) writeFile(styleFolder + name, exposureStyle(0.5f));
+        for (const char* name : {"A.pvf", "B.pvf", "C.pvf"})
+            writeFile(styleFolder + name, exposureStyle(0.5f));
         setUserDefaultInt("FiltersVersionInt", 3);
         start();
     }

@@ -308,8 +308,8 @@ TEST_F(ChooserTest, HorizontalSwipes) {
         EXPECT_FALSE(p.items.theArray[k].thumb->down) << c.dx;
         ASSERT_TRUE(settle());
         EXPECT_EQ(p.slidePhase, c.state == PVWorldManager::kTransitionCloseChooser || c.chooses
-                                   ? FilterPreviewPage::kPhaseHidden
-                                   : FilterPreviewPage::kPhaseShown)
+                                    ? FilterPreviewPage::kPhaseHidden
+                                    : FilterPreviewPage::kPhaseShown)
             << c.dx;
     }
 }

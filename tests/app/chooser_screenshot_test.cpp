@@ -38,7 +38,8 @@ TEST_F(ScreenshotTest, ChooserWithRenderedThumbnails) {
         openChooser(mode);
         ASSERT_TRUE(renderAllThumbnails());
         frames(2);
-        gltest::Pixels p = shoot(mode == FilterPreviewPage::kModeStyles ? "chooser_styles.png" : "chooser_borders.png");
+        gltest::Pixels p =
+            shoot(mode == FilterPreviewPage::kModeStyles ? "chooser_styles.png" : "chooser_borders.png");
         ASSERT_EQ(p.width, 640);
         int checked = 0;
         for (int i = 0; i < page.items.numThings; i++) {

@@ -43,7 +43,6 @@ enum class Kind { Sheet, Choice, Prompt };
 
 class DialogActionsTest : public apptest::CachedAppTest {
 protected:
-
     // A started world manager with a photo, and the state each dialog's answer refers to.
     void prepare() {
         // Each case starts afresh: no dialog left up, the default styles installed again, no

@@ -227,7 +227,8 @@ TEST_F(DownloadTest, EscapesOtherThanASpaceStayInTheStyleName) {
         EXPECT_STREQ(platform.dialogs.theArray[0].title.c_str(), "Style Downloaded");
     }
     EXPECT_EQ(readFile(styleFolder + "X.pvf"), exposureStyle(0.11f));
-    EXPECT_EQ(listFolder(styleFolder), (std::vector<std::string>{"X%0A.pvf", "X.pvf", "a%2FX.pvf", "a%5CX.pvf"}));
+    EXPECT_EQ(listFolder(styleFolder),
+              (std::vector<std::string>{"X%0A.pvf", "X.pvf", "a%2FX.pvf", "a%5CX.pvf"}));
 }
 
 TEST_F(DownloadTest, ClosingDuringADownloadWritesNothing) {

@@ -48,7 +48,8 @@ TEST_F(MainPageScreenshotTest, PhotoAndControlsWhereThePositionerPutsThem) {
             const unsigned char* src = full.data + ((size_t)j * full.width + i) * 4;
             bool ok = false;
             for (int dy = -1; dy <= 1 && !ok; dy++)
-                for (int dx = -1; dx <= 1 && !ok; dx++) ok = colourDifference(shot.at(x0 + i + dx, y0 + j + dy), src) <= 3;
+                for (int dx = -1; dx <= 1 && !ok; dx++)
+                    ok = colourDifference(shot.at(x0 + i + dx, y0 + j + dy), src) <= 3;
             matched += ok;
             checked++;
         }
@@ -69,7 +70,8 @@ TEST_F(MainPageScreenshotTest, PhotoAndControlsWhereThePositionerPutsThem) {
         const int cx = (int)(b->x + b->width * b->scale * 0.5f), cy = (int)(b->y + b->height * b->scale * 0.5f);
         int differs = 0;
         for (int dx = -20; dx <= 20; dx += 4)
-            differs += colourDifference(shot.at(cx + dx, cy), shot.at(cx + 60, (int)(p.bottomBar->y + 8))) > 6;
+            differs +=
+                colourDifference(shot.at(cx + dx, cy), shot.at(cx + 60, (int)(p.bottomBar->y + 8))) > 6;
         EXPECT_GE(differs, 3) << "button at " << cx;
     }
     // The slider's knob sits at the right end (Amount 1).
@@ -94,7 +96,8 @@ TEST_F(MainPageScreenshotTest, PhotoAndControlsWhereThePositionerPutsThem) {
             bool ok = false;
             for (int dy = -1; dy <= 1 && !ok; dy++)
                 for (int dx = -1; dx <= 1 && !ok; dx++)
-                    ok = colourDifference(bubble.at((int)(p.tinySprite->x + 0.5f) + i + dx, (int)(p.tinySprite->y + 0.5f) + j + dy),
+                    ok = colourDifference(bubble.at((int)(p.tinySprite->x + 0.5f) + i + dx,
+                                                    (int)(p.tinySprite->y + 0.5f) + j + dy),
                                           src) <= 3;
             tinyMatched += ok;
         }

@@ -148,7 +148,8 @@ int ThumbnailTest::compareRenders(std::set<std::pair<int, int>>& seen) {
             EXPECT_TRUE(seen.insert({i, pass}).second) << "rendered twice: " << i << " pass " << pass;
             // The chain: the style's own sub-mods without its borders; the border by the rule of
             // each mode ("No Border" is current, so style thumbnails have none).
-            ImageMod* style = mode == FilterPreviewPage::kModeBorders ? world->currentStyle : p.entries.theArray[i];
+            ImageMod* style =
+                mode == FilterPreviewPage::kModeBorders ? world->currentStyle : p.entries.theArray[i];
             GrowArray<ImageMod*> chain;
             ImageModCompound* compound = dynamic_cast<ImageModCompound*>(style);
             EXPECT_NE(compound, nullptr);

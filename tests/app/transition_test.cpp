@@ -51,8 +51,8 @@ TEST_F(TransitionTest, EachRequestRunsToItsEndWithThePageListsOfItsPhase) {
 
     std::vector<std::string> phases;
     EXPECT_EQ(run(PVWorldManager::kTransitionOpenChooser, &phases),
-              (std::vector<int>{PVWorldManager::kTransitionChooserWaiting, PVWorldManager::kTransitionChooserOpening,
-                                PVWorldManager::kTransitionIdle}));
+              (std::vector<int>{PVWorldManager::kTransitionChooserWaiting,
+                                PVWorldManager::kTransitionChooserOpening, PVWorldManager::kTransitionIdle}));
     EXPECT_EQ(phases, (std::vector<std::string>{"M/M", "MC/C", "MC/C"}));
     EXPECT_EQ(chooser.slidePhase, FilterPreviewPage::kPhaseShown);
 
@@ -77,7 +77,8 @@ TEST_F(TransitionTest, EachRequestRunsToItsEndWithThePageListsOfItsPhase) {
     run(PVWorldManager::kTransitionOpenChooser);
     phases.clear();
     EXPECT_EQ(run(PVWorldManager::kTransitionCropFromChooser, &phases),
-              (std::vector<int>{PVWorldManager::kTransitionChooserClosingForCrop, PVWorldManager::kTransitionIdle}));
+              (std::vector<int>{PVWorldManager::kTransitionChooserClosingForCrop,
+                                PVWorldManager::kTransitionIdle}));
     EXPECT_EQ(phases, (std::vector<std::string>{"MC/C", "M/M"}));
 
     phases.clear();
@@ -91,10 +92,12 @@ TEST_F(TransitionTest, EachRequestRunsToItsEndWithThePageListsOfItsPhase) {
     EXPECT_EQ(phases.front(), "NM/M");  // the menu stays visible while the main page slides back
     EXPECT_EQ(lists(), "M/M");
 
-    EXPECT_EQ(run(PVWorldManager::kTransitionNextStyle),
-              (std::vector<int>{PVWorldManager::kTransitionNextStyleLeaving, PVWorldManager::kTransitionIdle}));
-    EXPECT_EQ(run(PVWorldManager::kTransitionPreviousStyle),
-              (std::vector<int>{PVWorldManager::kTransitionPreviousStyleLeaving, PVWorldManager::kTransitionIdle}));
+    EXPECT_EQ(
+        run(PVWorldManager::kTransitionNextStyle),
+        (std::vector<int>{PVWorldManager::kTransitionNextStyleLeaving, PVWorldManager::kTransitionIdle}));
+    EXPECT_EQ(
+        run(PVWorldManager::kTransitionPreviousStyle),
+        (std::vector<int>{PVWorldManager::kTransitionPreviousStyleLeaving, PVWorldManager::kTransitionIdle}));
     EXPECT_EQ(lists(), "M/M");
 }
 

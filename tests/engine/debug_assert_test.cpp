@@ -17,7 +17,8 @@ bool countedFalse() {
 TEST(DebugAssert, AFailedConditionAbortsWithItsPlaceOrIsNotEvaluated) {
     VV_ASSERT(evaluations == 0);  // holds: nothing happens in any build
     if constexpr (kDebugAsserts) {
-        EXPECT_DEATH(VV_ASSERT(countedFalse()), "debug_assert_test.cpp:[0-9]+: assertion failed: countedFalse\\(\\)");
+        EXPECT_DEATH(VV_ASSERT(countedFalse()),
+                     "debug_assert_test.cpp:[0-9]+: assertion failed: countedFalse\\(\\)");
     } else {
         VV_ASSERT(countedFalse());
         EXPECT_EQ(evaluations, 0);

@@ -493,7 +493,8 @@ TEST(ImageFilesLoader, StraightAlphaIntoThreeChannelsIsDrawnOverBlack) {
         FlexImage<unsigned char> photo;
         ASSERT_TRUE(load(path, photo));
         EXPECT_EQ(photo.channels, 3);
-        EXPECT_EQ(samplesOf(photo), (std::vector<unsigned char>{100, 50, 25, 0, 0, 0, 255, 255, 255, 1, 0, 1}));
+        EXPECT_EQ(samplesOf(photo),
+                  (std::vector<unsigned char>{100, 50, 25, 0, 0, 0, 255, 255, 255, 1, 0, 1}));
         FlexImage<unsigned char> withAlpha(4, 1, 4);
         ASSERT_TRUE(load(path, withAlpha));
         EXPECT_EQ(samplesOf(withAlpha), std::vector<unsigned char>(pixels, pixels + 16));

@@ -287,7 +287,8 @@ TEST(ProgramEndToEnd, ASecondStartHandsItsLinkToTheRunningWindow) {
     EXPECT_NE(run.log().find("dialog\tchoice\tConfirmDownloadChoice\tDownload Style?"), std::string::npos)
         << run.log();
     // A style file opened from the file manager lands in the running window's style folder.
-    std::string style = readFile(builtResources() + "/Default Styles/" + listFolder(builtResources() + "/Default Styles", DotFiles::Skip)[0]);
+    std::string style = readFile(builtResources() + "/Default Styles/" +
+                                 listFolder(builtResources() + "/Default Styles", DotFiles::Skip)[0]);
     ASSERT_FALSE(style.empty());
     writeFile(run.root / "Handed Over.pvf", style);
     RunResult third = runCommand(with("file://" + run.root / "Handed%20Over.pvf"), user, 30);
@@ -463,7 +464,8 @@ TEST(ProgramInstall, InstalledProgramFindsItsResourcesAndRegistersItsTypes) {
                                   "--no-single-instance", "--frames", "5", "--dialog-log", run.root / "log.txt"};
     RunResult r = runCommand(argv, run.env, 120);
     EXPECT_EQ(r.exitCode, 0) << r.output;
-    EXPECT_FALSE(listFolder(run.root / "docs/User Styles", DotFiles::Skip).empty()) << r.output;  // default styles found
+    EXPECT_FALSE(listFolder(run.root / "docs/User Styles", DotFiles::Skip).empty())
+        << r.output;  // default styles found
 }
 
 // What scripts/run.sh does before it starts the build-tree program: register it for the current

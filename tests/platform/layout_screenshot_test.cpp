@@ -96,7 +96,8 @@ TEST(LayoutScreenshots, SwipesAndTheMenuLeaveTheBarsAndTheSliderInPlace) {
     std::string first;
     for (int y = 0; y < a->height; y++) {
         int worst = 0;
-        for (int x = 0; x < a->width; x++) worst = std::max(worst, colourDifference(at(*a, x, y), at(*b, x, y)));
+        for (int x = 0; x < a->width; x++)
+            worst = std::max(worst, colourDifference(at(*a, x, y), at(*b, x, y)));
         if (worst > 2) {
             if (rowsDiffering++ == 0) first = std::to_string(y);
         }
@@ -108,7 +109,8 @@ TEST(LayoutScreenshots, SwipesAndTheMenuLeaveTheBarsAndTheSliderInPlace) {
     for (int x : {40, 80, 400})
         for (const Picture* p : {&a, &b}) {
             int rows = 0;
-            for (int y = sliderTop; y < sliderTop + 106; y++) rows += colourDifference(at(**p, x, y), at(**p, x, sliderTop - 10)) > 25;
+            for (int y = sliderTop; y < sliderTop + 106; y++)
+                rows += colourDifference(at(**p, x, y), at(**p, x, sliderTop - 10)) > 25;
             EXPECT_GE(rows, 8) << "at x " << x;
         }
 }

@@ -342,7 +342,8 @@ TEST_F(ShellInProcess, AHandedStyleOpensTheStylesChooserAndAFileThatIsNoStyleIsR
     PVWorldManager* world = dynamic_cast<PVWorldManager*>(app.world);
     ASSERT_NE(world, nullptr);
     for (int i = 0; i < 10; i++) ASSERT_TRUE(app.frame());
-    world->filterPreviewPage->setMode(FilterPreviewPage::kModeBorders);  // the borders chooser was the last one open
+    world->filterPreviewPage->setMode(
+        FilterPreviewPage::kModeBorders);  // the borders chooser was the last one open
 
     std::string styles = builtResources() + "/Default Styles/";
     std::string style = readFile(styles + listFolder(styles, DotFiles::Skip)[0]);

@@ -18,7 +18,8 @@ GrowString solidPicture(const char* name, int w, int h, unsigned char r, unsigne
 {
     scenetest::installImageLoader();
     FlexImage<unsigned char> image;
-    fillPixels(image, w, h, 4, [&](int, int, unsigned char* px) { px[0] = r, px[1] = g, px[2] = b, px[3] = 255; });
+    fillPixels(image, w, h, 4,
+               [&](int, int, unsigned char* px) { px[0] = r, px[1] = g, px[2] = b, px[3] = 255; });
     return GrowString(scenetest::writePicture(name, image).c_str());
 }
 
@@ -57,7 +58,8 @@ TEST(SceneSprite, SetImageReplacesFrameZero)
     REQUIRE_GL(16, 16);
     FlexImage<unsigned char> small, large;
     fillPixels(small, 10, 10, 4, [](int, int, unsigned char* px) { px[0] = px[1] = px[2] = px[3] = 255; });
-    fillPixels(large, 300, 200, 4, [](int, int, unsigned char* px) { px[0] = 1, px[1] = 2, px[2] = 3, px[3] = 255; });
+    fillPixels(large, 300, 200, 4,
+               [](int, int, unsigned char* px) { px[0] = 1, px[1] = 2, px[2] = 3, px[3] = 255; });
     Sprite s(small, GrowString(""));
     EXPECT_EQ(s.width, 10);
     Texture* t = s.frames[0].graphic->material->texture0;

@@ -95,7 +95,8 @@ TEST(SceneTexture, UpdateImageKeepsOrReuploads)
 
     // Another size: a new upload that keeps the stored wrap flag.
     FlexImage<unsigned char> big;
-    fillPixels(big, 10, 6, 4, [](int x, int y, unsigned char* px) { px[0] = 1, px[1] = 2, px[2] = 3, px[3] = 4; });
+    fillPixels(big, 10, 6, 4,
+               [](int x, int y, unsigned char* px) { px[0] = 1, px[1] = 2, px[2] = 3, px[3] = 4; });
     Texture::updateImage(&t, big);
     EXPECT_EQ(t.imageWidth, 10);
     EXPECT_EQ(t.paddedWidth, 16);
@@ -111,7 +112,8 @@ TEST(SceneTexture, QuadsOfOneFileShareMaterialAndTexture)
     REQUIRE_GL(16, 16);
     scenetest::installImageLoader();
     FlexImage<unsigned char> atlas;
-    fillPixels(atlas, 100, 60, 4, [](int x, int y, unsigned char* px) { px[0] = px[1] = px[2] = 128, px[3] = 255; });
+    fillPixels(atlas, 100, 60, 4,
+               [](int x, int y, unsigned char* px) { px[0] = px[1] = px[2] = 128, px[3] = 255; });
     GrowString path(scenetest::writePicture("shared_atlas.png", atlas).c_str());
     int materials = materialList.numThings;
     Graphic2D a(path, 0, 0, 10, 10);
@@ -183,8 +185,10 @@ TEST(SceneTexture, MaterialsWithOneNameShareOneTexture)
 {
     REQUIRE_GL(16, 16);
     FlexImage<unsigned char> red, blue;
-    fillPixels(red, 2, 2, 4, [](int, int, unsigned char* px) { px[0] = 255, px[1] = 0, px[2] = 0, px[3] = 255; });
-    fillPixels(blue, 4, 4, 4, [](int, int, unsigned char* px) { px[0] = 0, px[1] = 0, px[2] = 255, px[3] = 255; });
+    fillPixels(red, 2, 2, 4,
+               [](int, int, unsigned char* px) { px[0] = 255, px[1] = 0, px[2] = 0, px[3] = 255; });
+    fillPixels(blue, 4, 4, 4,
+               [](int, int, unsigned char* px) { px[0] = 0, px[1] = 0, px[2] = 255, px[3] = 255; });
     Material first(red, GrowString("named thumb"), false);
     Material second(blue, GrowString("named thumb"), false);
     EXPECT_EQ(first.texture0, second.texture0);
@@ -205,7 +209,8 @@ TEST(SceneTexture, UnnamedTexturesGoWithTheirMaterial)
 {
     REQUIRE_GL(16, 16);
     FlexImage<unsigned char> green;
-    fillPixels(green, 3, 3, 4, [](int, int, unsigned char* px) { px[0] = 0, px[1] = 200, px[2] = 0, px[3] = 255; });
+    fillPixels(green, 3, 3, 4,
+               [](int, int, unsigned char* px) { px[0] = 0, px[1] = 200, px[2] = 0, px[3] = 255; });
     const int before = textureCache.numThings;
     for (int i = 0; i < 50; i++) {
         Material* shown = new Material(green, GrowString(""), false);

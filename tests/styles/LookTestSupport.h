@@ -262,7 +262,6 @@ inline void expectLookProperties(const ImageMod& look, std::initializer_list<int
     expectDocumentRestoresLook(look, versions);
 }
 
-
 // The position of the type's first prototype in the catalogue, -1 when it has none.
 inline int catalogueIndex(const char* type) {
     const GrowArray<ImageMod*>& all = allModPrototypes();

@@ -172,7 +172,9 @@ protected:
         return b;
     }
 
-    static void grey(FlexImage<float>& picture, int w, int h) { testsupport::fillFlat(picture, w, h, 3, 100.0f); }
+    static void grey(FlexImage<float>& picture, int w, int h) {
+        testsupport::fillFlat(picture, w, h, 3, 100.0f);
+    }
 
     static void expectColour(const FlexImage<float>& picture, int x, int y, float r, float g, float b) {
         const float* p = pixelAt(picture, x, y);

@@ -12,10 +12,10 @@
 
 namespace {
 
+using bordertest::toFloat;
 using testsupport::fillColour;
 using testsupport::fillFlat;
 using testsupport::pixelAt;
-using bordertest::toFloat;
 
 constexpr ColorRGBA kWhite{255.0f, 255.0f, 255.0f, 255.0f};
 constexpr ColorRGBA kBlack{0.0f, 0.0f, 0.0f, 255.0f};
@@ -376,8 +376,8 @@ TEST(BorderPlain, BandsAndRoundedCorners) {
     EXPECT_TRUE(testsupport::sameSamples(whole, tiled));
 
     const int t = 10, R = 78;
-    EXPECT_EQ(pixelAt(whole, 500, t - 1)[0], 250.0f);   // top band
-    EXPECT_EQ(pixelAt(whole, 500, t)[0], 100.0f);       // first row of the opening
+    EXPECT_EQ(pixelAt(whole, 500, t - 1)[0], 250.0f);  // top band
+    EXPECT_EQ(pixelAt(whole, 500, t)[0], 100.0f);  // first row of the opening
     EXPECT_EQ(pixelAt(whole, 1000 - t, 400)[1], 240.0f);  // right band
     EXPECT_EQ(pixelAt(whole, 1000 - t - 1, 400)[1], 100.0f);
     // The corner of the opening lies beyond the arc: frame colour.

@@ -278,7 +278,7 @@ TEST_P(EveryBorder, RendersLandscapeAndPortraitPhotos) {
     for (int orientation = 0; orientation < 2; orientation++) {
         FlexImage<unsigned char> photo;
         testsupport::fillColour(photo, orientation == 0 ? 4000 : 3000, orientation == 0 ? 3000 : 4000,
-                              photoColour[0], photoColour[1], photoColour[2]);
+                                photoColour[0], photoColour[1], photoColour[2]);
         {
             ImageModBorder* border = list.at(i);
             SCOPED_TRACE(std::string(border->displayName.c_str()) + (orientation == 0 ? " landscape" : " portrait"));

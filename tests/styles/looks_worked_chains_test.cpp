@@ -25,9 +25,7 @@ namespace {
 
 // The whole picture is one 90 x 60 tile cut from the middle of a 300 x 200 picture, so that the
 // vignette, the grain and the cast see whole-picture positions.
-TileContext middleOfPicture() {
-    return testsupport::tileContext(300, 200, 100, 70);
-}
+TileContext middleOfPicture() { return testsupport::tileContext(300, 200, 100, 70); }
 
 void expectLookMatchesChain(ImageMod& look, const std::function<void(FlexImage<float>*,
                                                                       const TileContext*)>& chain) {

@@ -168,7 +168,8 @@ TEST(DefaultStylesGolden, EveryStyleGivesItsRecordedBytes) {
                 << name << " picture " << c << " rendered from the photo itself changed its bytes";
             // Every kernel obeys the one eight-lane switch, and its plain loops give the same bytes.
             setWideVectorLanes(false);
-            EXPECT_EQ(it->second, finalRenderHash(name, *cases[c].photo, cases[c].amount, cases[c].tile, false))
+            EXPECT_EQ(it->second,
+                      finalRenderHash(name, *cases[c].photo, cases[c].amount, cases[c].tile, false))
                 << name << " picture " << c << " rendered with the eight-lane paths off changed its bytes";
             setWideVectorLanes(lanesWere);
             compared++;

@@ -31,7 +31,8 @@ TEST(ResourcesFiles, FontsAreFontFilesWithTheirLicences) {
         std::string text = testsupport::readFile(kResources + licence);
         EXPECT_NE(text.find("Copyright"), std::string::npos) << licence;
     }
-    EXPECT_NE(testsupport::readFile(kResources + "fonts/hand_font-COPYRIGHT.txt").find("OFL"), std::string::npos);
+    EXPECT_NE(testsupport::readFile(kResources + "fonts/hand_font-COPYRIGHT.txt").find("OFL"),
+              std::string::npos);
 }
 
 TEST(ResourcesFiles, SamplePicturesAreRealPhotosWithALicence) {

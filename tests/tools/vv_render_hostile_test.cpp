@@ -63,7 +63,8 @@ protected:
     // Runs a shell command line around the tool ("TOOL" stands for its path); returns the exit
     // status, with stdout and stderr in out and err.
     int shell(std::string line) {
-        for (size_t at; (at = line.find("TOOL")) != std::string::npos;) line.replace(at, 4, "'" + renderToolPath() + "'");
+        for (size_t at; (at = line.find("TOOL")) != std::string::npos;)
+            line.replace(at, 4, "'" + renderToolPath() + "'");
         const std::string command = "(" + line + ") >'" + dir + "/stdout' 2>'" + dir + "/stderr'";
         const int status = std::system(command.c_str());
         out = readFile(dir + "/stdout");
@@ -106,7 +107,6 @@ TEST_F(VvRenderHostile, AFullDiskFailsTheRunAndKeepsTheEarlierOutput) {
     EXPECT_EQ(shell("ulimit -f " + std::to_string(blocks + 2) + "; TOOL " + q("in.jpg") + " " + q("out.jpg")), 0)
         << err;
     EXPECT_TRUE(readFile(work + "/out.jpg") == reference);
-
 }
 
 // A real full disk: a tmpfs too small for the earlier file and the new one together, in a mount

@@ -38,7 +38,8 @@ protected:
 
     // Runs the tool with the arguments; returns its exit status, stdout and stderr in out / err.
     int run(const std::string& args) {
-        std::string command = "'" + renderToolPath() + "' " + args + " >'" + dir + "/stdout' 2>'" + dir + "/stderr'";
+        std::string command =
+            "'" + renderToolPath() + "' " + args + " >'" + dir + "/stdout' 2>'" + dir + "/stderr'";
         int status = std::system(command.c_str());
         out = readFile(dir + "/stdout");
         err = readFile(dir + "/stderr");

@@ -113,13 +113,15 @@ void AppTest::useResources(const std::vector<std::pair<std::string, std::string>
 
 std::vector<std::string> AppTest::styleNames() const {
     std::vector<std::string> names;
-    for (int i = 0; i < world->styles.numThings; i++) names.push_back(world->styles.theArray[i]->displayName.c_str());
+    for (int i = 0; i < world->styles.numThings; i++)
+        names.push_back(world->styles.theArray[i]->displayName.c_str());
     return names;
 }
 
 std::vector<std::string> AppTest::dialogTitles() const {
     std::vector<std::string> titles;
-    for (int i = 0; i < platform.dialogs.numThings; i++) titles.push_back(platform.dialogs.theArray[i].title.c_str());
+    for (int i = 0; i < platform.dialogs.numThings; i++)
+        titles.push_back(platform.dialogs.theArray[i].title.c_str());
     return titles;
 }
 

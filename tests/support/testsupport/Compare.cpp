@@ -30,7 +30,8 @@ double meanDifference(const FlexImage<unsigned char>& a, const FlexImage<unsigne
     double sum = 0;
     const size_t n = static_cast<size_t>(a.width) * a.height;
     for (size_t i = 0; i < n; i++)
-        for (int c = 0; c < 3; c++) sum += std::abs(int(a.data[i * a.channels + c]) - int(b.data[i * b.channels + c]));
+        for (int c = 0; c < 3; c++)
+            sum += std::abs(int(a.data[i * a.channels + c]) - int(b.data[i * b.channels + c]));
     return sum / (n * 3.0);
 }
 
@@ -52,8 +53,8 @@ long firstDifference(const std::vector<unsigned char>& a, const std::vector<unsi
     if (actual.size() != expected.size()) return ::testing::AssertionFailure() << "size differs";
     for (size_t i = 0; i < actual.size(); i++) {
         if (!(std::fabs(actual[i] - expected[i]) <= tolerance))
-            return ::testing::AssertionFailure() << "sample " << i << ": " << actual[i] << " expected " << expected[i]
-                                                 << " (tolerance " << tolerance << ")";
+            return ::testing::AssertionFailure() << "sample " << i << ": " << actual[i] << " expected "
+                                                 << expected[i] << " (tolerance " << tolerance << ")";
     }
     return ::testing::AssertionSuccess();
 }

@@ -26,14 +26,12 @@ GLuint fbo = 0, colorRb = 0, depthRb = 0;
 int fboW = 0, fboH = 0;
 
 template <class F>
-bool load(F& f, const char* name)
-{
+bool load(F& f, const char* name) {
     f = reinterpret_cast<F>(eglGetProcAddress(name));
     return f != nullptr;
 }
 
-bool createContext()
-{
+bool createContext() {
     auto getPlatformDisplay =
         reinterpret_cast<PFNEGLGETPLATFORMDISPLAYEXTPROC>(eglGetProcAddress("eglGetPlatformDisplayEXT"));
     if (!getPlatformDisplay) {
@@ -63,8 +61,9 @@ bool createContext()
         return false;
     }
     bool ok = load(genFramebuffers, "glGenFramebuffers") && load(bindFramebuffer, "glBindFramebuffer") &&
-              load(deleteFramebuffers, "glDeleteFramebuffers") && load(genRenderbuffers, "glGenRenderbuffers") &&
-              load(bindRenderbuffer, "glBindRenderbuffer") && load(deleteRenderbuffers, "glDeleteRenderbuffers") &&
+              load(deleteFramebuffers, "glDeleteFramebuffers") &&
+              load(genRenderbuffers, "glGenRenderbuffers") && load(bindRenderbuffer, "glBindRenderbuffer") &&
+              load(deleteRenderbuffers, "glDeleteRenderbuffers") &&
               load(renderbufferStorage, "glRenderbufferStorage") &&
               load(framebufferRenderbuffer, "glFramebufferRenderbuffer") &&
               load(checkFramebufferStatus, "glCheckFramebufferStatus");
@@ -79,14 +78,12 @@ bool createContext()
 
 const std::string& failureReason() { return reason; }
 
-bool makeCurrent(int w, int h)
-{
+bool makeCurrent(int w, int h) {
     if (!contextTried) {
         contextTried = true;
         contextReady = createContext();
     }
-    if (!contextReady)
-        return false;
+    if (!contextReady) return false;
     if (fbo && (w != fboW || h != fboH)) {
         bindFramebuffer(GL_FRAMEBUFFER, 0);
         deleteFramebuffers(1, &fbo);
@@ -113,13 +110,11 @@ bool makeCurrent(int w, int h)
     }
     bindFramebuffer(GL_FRAMEBUFFER, fbo);
     glViewport(0, 0, w, h);
-    while (glGetError() != GL_NO_ERROR) {
-    }
+    while (glGetError() != GL_NO_ERROR) {}
     return true;
 }
 
-Pixels readPixels()
-{
+Pixels readPixels() {
     Pixels p;
     p.width = fboW, p.height = fboH;
     std::vector<unsigned char> raw((size_t)fboW * fboH * 4);
@@ -128,15 +123,14 @@ Pixels readPixels()
     p.rgba.resize(raw.size());
     size_t row = (size_t)fboW * 4;
     for (int y = 0; y < fboH; y++)
-        std::copy(raw.begin() + (fboH - 1 - y) * row, raw.begin() + (fboH - y) * row, p.rgba.begin() + y * row);
+        std::copy(raw.begin() + (fboH - 1 - y) * row, raw.begin() + (fboH - y) * row,
+                  p.rgba.begin() + y * row);
     return p;
 }
 
-bool writePng(const Pixels& p, const char* path)
-{
+bool writePng(const Pixels& p, const char* path) {
     FILE* f = std::fopen(path, "wb");
-    if (!f)
-        return false;
+    if (!f) return false;
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png_create_info_struct(png);
     if (setjmp(png_jmpbuf(png))) {
@@ -148,8 +142,7 @@ bool writePng(const Pixels& p, const char* path)
     png_set_IHDR(png, info, p.width, p.height, 8, PNG_COLOR_TYPE_RGBA, PNG_INTERLACE_NONE,
                  PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_write_info(png, info);
-    for (int y = 0; y < p.height; y++)
-        png_write_row(png, const_cast<png_bytep>(p.at(0, y)));
+    for (int y = 0; y < p.height; y++) png_write_row(png, const_cast<png_bytep>(p.at(0, y)));
     png_write_end(png, nullptr);
     png_destroy_write_struct(&png, &info);
     std::fclose(f);

@@ -28,8 +28,7 @@ bool writePng(const Pixels& p, const char* path);
 }  // namespace gltest
 
 // Fails the test when no headless GL context can be made.
-#define REQUIRE_GL(w, h)                                                                       \
-    do {                                                                                       \
-        if (!gltest::makeCurrent((w), (h)))                                                    \
-            FAIL() << "no headless GL context: " << gltest::failureReason();                   \
+#define REQUIRE_GL(w, h)                                                                                     \
+    do {                                                                                                     \
+        if (!gltest::makeCurrent((w), (h))) FAIL() << "no headless GL context: " << gltest::failureReason(); \
     } while (0)

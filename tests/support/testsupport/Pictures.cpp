@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-
 namespace testsupport {
 
 void fillNoise(FlexImage<unsigned char>& image, int w, int h, int channels, unsigned seed) {

@@ -15,12 +15,15 @@ namespace {
 
 // In the child: standard input from /dev/null, the environment changed, then argv run; never
 // returns.
-[[noreturn]] void execChild(const std::vector<std::string>& argv, const std::map<std::string, std::string>& env) {
+[[noreturn]] void execChild(const std::vector<std::string>& argv,
+                            const std::map<std::string, std::string>& env) {
     int devnull = open("/dev/null", O_RDONLY);
     dup2(devnull, 0);
     for (const auto& [k, v] : env) {
-        if (v.empty()) unsetenv(k.c_str());
-        else setenv(k.c_str(), v.c_str(), 1);
+        if (v.empty())
+            unsetenv(k.c_str());
+        else
+            setenv(k.c_str(), v.c_str(), 1);
     }
     std::vector<char*> args;
     for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
@@ -53,7 +56,8 @@ RunResult runCommand(const std::vector<std::string>& argv, const std::map<std::s
     char buffer[4096];
     while (!done) {
         ssize_t n;
-        while ((n = read(fds[0], buffer, sizeof buffer)) > 0) result.output.append(buffer, static_cast<size_t>(n));
+        while ((n = read(fds[0], buffer, sizeof buffer)) > 0)
+            result.output.append(buffer, static_cast<size_t>(n));
         if (waitpid(pid, &status, WNOHANG) == pid) {
             done = true;
             break;
@@ -67,7 +71,8 @@ RunResult runCommand(const std::vector<std::string>& argv, const std::map<std::s
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     ssize_t n;
-    while ((n = read(fds[0], buffer, sizeof buffer)) > 0) result.output.append(buffer, static_cast<size_t>(n));
+    while ((n = read(fds[0], buffer, sizeof buffer)) > 0)
+        result.output.append(buffer, static_cast<size_t>(n));
     close(fds[0]);
     if (done && WIFEXITED(status)) result.exitCode = WEXITSTATUS(status);
     return result;

@@ -9,7 +9,7 @@
 namespace testsupport {
 
 struct RunResult {
-    int exitCode = -1;   // -1: killed (time limit) or not started
+    int exitCode = -1;  // -1: killed (time limit) or not started
     bool timedOut = false;
     std::string output;  // standard output and error together
 };

@@ -29,15 +29,11 @@ public:
     DrawingWorld(int w, int h) : WorldManager(w, h, 1.0f) {}
     std::function<void()> draw2D;
     std::function<void()> draw3D;
-    void postDraw2D() override
-    {
-        if (draw2D)
-            draw2D();
+    void postDraw2D() override {
+        if (draw2D) draw2D();
     }
-    void preDraw3D() override
-    {
-        if (draw3D)
-            draw3D();
+    void preDraw3D() override {
+        if (draw3D) draw3D();
     }
 };
 
@@ -46,9 +42,9 @@ gltest::Pixels drawAndRead(WorldManager& world);
 // Saves the pixels for a look by eye when VV_SCENE_PNG_DIR is set.
 void keepPicture(const gltest::Pixels& p, const char* name);
 
-inline bool near(const unsigned char* px, int r, int g, int b, int tolerance = 2)
-{
-    return std::abs(px[0] - r) <= tolerance && std::abs(px[1] - g) <= tolerance && std::abs(px[2] - b) <= tolerance;
+inline bool near(const unsigned char* px, int r, int g, int b, int tolerance = 2) {
+    return std::abs(px[0] - r) <= tolerance && std::abs(px[1] - g) <= tolerance &&
+           std::abs(px[2] - b) <= tolerance;
 }
 
 }  // namespace scenetest
