@@ -33,14 +33,8 @@ VV_AVX2 inline __m256 pixelLumaGreenFirstLanes(const PixelLanes& p) {
 VV_AVX2 inline __m256 rootMeanSquareGreyLanes(const PixelLanes& p) {
     const __m256 rr = _mm256_mul_ps(p.c[0], p.c[0]), gg = _mm256_mul_ps(p.c[1], p.c[1]),
                  bb = _mm256_mul_ps(p.c[2], p.c[2]);
-    const __m256d wg = _mm256_set1_pd(0.587), wr = _mm256_set1_pd(0.299), wb = _mm256_set1_pd(0.114);
-    const __m256d low =
-        _mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(wg, lowToDouble(gg)), _mm256_mul_pd(wr, lowToDouble(rr))),
-                      _mm256_mul_pd(wb, lowToDouble(bb)));
-    const __m256d high =
-        _mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(wg, highToDouble(gg)), _mm256_mul_pd(wr, highToDouble(rr))),
-                      _mm256_mul_pd(wb, highToDouble(bb)));
-    return toFloat(_mm256_sqrt_pd(low), _mm256_sqrt_pd(high));
+    const DoubleLanes sum = weightedSum3Double(0.587, gg, 0.299, rr, 0.114, bb);
+    return toFloat(_mm256_sqrt_pd(sum.low), _mm256_sqrt_pd(sum.high));
 }
 
 // curveTablePosition per lane: not a number and below 0 give 0, above 1 gives 255.

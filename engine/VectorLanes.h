@@ -121,16 +121,22 @@ VV_AVX2 inline __m256 toFloat(__m256d low, __m256d high) {
     return _mm256_set_m128(_mm256_cvtpd_ps(high), _mm256_cvtpd_ps(low));
 }
 
+// wa a + wb b + wc c in double, products and sums left to right: the low four lanes and the high four.
+struct DoubleLanes {
+    __m256d low, high;
+};
+VV_AVX2 inline DoubleLanes weightedSum3Double(double wa, __m256 a, double wb, __m256 b, double wc, __m256 c) {
+    const __m256d A = _mm256_set1_pd(wa), B = _mm256_set1_pd(wb), Cw = _mm256_set1_pd(wc);
+    return {_mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(A, lowToDouble(a)), _mm256_mul_pd(B, lowToDouble(b))),
+                          _mm256_mul_pd(Cw, lowToDouble(c))),
+            _mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(A, highToDouble(a)), _mm256_mul_pd(B, highToDouble(b))),
+                          _mm256_mul_pd(Cw, highToDouble(c)))};
+}
+
 // (float)(wa a + wb b + wc c), products and sums in double, left to right.
 VV_AVX2 inline __m256 weightedSum3(double wa, __m256 a, double wb, __m256 b, double wc, __m256 c) {
-    const __m256d A = _mm256_set1_pd(wa), B = _mm256_set1_pd(wb), Cw = _mm256_set1_pd(wc);
-    const __m256d low =
-        _mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(A, lowToDouble(a)), _mm256_mul_pd(B, lowToDouble(b))),
-                      _mm256_mul_pd(Cw, lowToDouble(c)));
-    const __m256d high =
-        _mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(A, highToDouble(a)), _mm256_mul_pd(B, highToDouble(b))),
-                      _mm256_mul_pd(Cw, highToDouble(c)));
-    return toFloat(low, high);
+    const DoubleLanes sum = weightedSum3Double(wa, a, wb, b, wc, c);
+    return toFloat(sum.low, sum.high);
 }
 
 // (float)(double(a b) + k double(v)): the product in float, the sum in double.
