@@ -25,6 +25,14 @@ protected:
         setenv("DISPLAY", display->display().c_str(), 1);
         // No accessibility bus: a first GTK start would otherwise wait for one to be activated.
         setenv("NO_AT_BRIDGE", "1", 1);
+        // The first GTK start on a fresh machine can be slow (caches, fonts): a short dialog of the
+        // test's own takes that cost before the backend's dialogs are timed, and says why when zenity
+        // cannot show a window at all (zenity ends a dialog that timed out with 5).
+        RunResult warm = runCommand({"zenity", "--info", "--text=ready", "--timeout=1"},
+                                    {{"DISPLAY", display->display()}, {"NO_AT_BRIDGE", "1"}}, 60);
+        ASSERT_TRUE(warm.exitCode == 5 || warm.exitCode == 0)
+            << "zenity could not show a dialog (exit " << warm.exitCode << "):\n"
+            << warm.output;
         backend = std::make_unique<DesktopSystemFunctions>(DialogMode::Zenity);
         backend->setLogFile((folder / "log.txt").c_str());
         setSystemFunctions(backend.get());
