@@ -518,6 +518,7 @@ TEST(ProgramEndToEnd, UnderXWithZenityDialogs) {
     ProgramRun run;
     run.env["SDL_VIDEODRIVER"] = "x11";
     run.env["DISPLAY"] = display.display();
+    run.env["NO_AT_BRIDGE"] = "1";  // zenity's GTK waits for no accessibility bus
     std::map<std::string, std::string> x{{"DISPLAY", display.display()}};
     int pid = startCommand(run.command({"--dialogs", "zenity", "--no-single-instance",
                                         "vavivazir://?url=http://127.0.0.1:9/Old_Film.pvf"}),
