@@ -88,8 +88,17 @@ SystemFunctionsHelper::~SystemFunctionsHelper() {
 // ---------------------------------------------------------------------------------------------
 // Dialogs
 
-void SystemFunctionsHelper::enqueue(DialogRequest* request) {
+void SystemFunctionsHelper::enqueue(int kind, WorldManager* wm, const GrowString& key,
+                                    const GrowString& title, const GrowString& message,
+                                    const GrowArray<GrowString>& choices) {
+    DialogRequest* request = new DialogRequest;
     request->id = nextDialogId++;
+    request->kind = kind;
+    request->wm = wm;
+    request->key = key;
+    request->title = title;
+    request->message = message;
+    request->choices = choices;
     queue.push(request);
     presentFront();
 }
@@ -101,48 +110,23 @@ void SystemFunctionsHelper::presentFront() {
     presentDialog(*queue.theArray[0]);
 }
 
-void SystemFunctionsHelper::showActionSheet(WorldManager* wm, const GrowString& key,
-                                            const GrowString& title,
+void SystemFunctionsHelper::showActionSheet(WorldManager* wm, const GrowString& key, const GrowString& title,
                                             const GrowArray<GrowString>& choices) {
-    DialogRequest* request = new DialogRequest;
-    request->kind = kDialogActionSheet;
-    request->wm = wm;
-    request->key = key;
-    request->title = title;
-    request->choices = choices;
-    enqueue(request);
+    enqueue(kDialogActionSheet, wm, key, title, GrowString(), choices);
 }
 
-void SystemFunctionsHelper::showChoiceAlert(WorldManager* wm, const GrowString& key,
-                                            const GrowString& title, const GrowString& message,
-                                            const GrowArray<GrowString>& choices) {
-    DialogRequest* request = new DialogRequest;
-    request->kind = kDialogChoiceAlert;
-    request->wm = wm;
-    request->key = key;
-    request->title = title;
-    request->message = message;
-    request->choices = choices;
-    enqueue(request);
+void SystemFunctionsHelper::showChoiceAlert(WorldManager* wm, const GrowString& key, const GrowString& title,
+                                            const GrowString& message, const GrowArray<GrowString>& choices) {
+    enqueue(kDialogChoiceAlert, wm, key, title, message, choices);
 }
 
-void SystemFunctionsHelper::showTextPrompt(WorldManager* wm, const GrowString& key,
-                                           const GrowString& title, const GrowString& message) {
-    DialogRequest* request = new DialogRequest;
-    request->kind = kDialogTextPrompt;
-    request->wm = wm;
-    request->key = key;
-    request->title = title;
-    request->message = message;
-    enqueue(request);
+void SystemFunctionsHelper::showTextPrompt(WorldManager* wm, const GrowString& key, const GrowString& title,
+                                           const GrowString& message) {
+    enqueue(kDialogTextPrompt, wm, key, title, message, GrowArray<GrowString>());
 }
 
 void SystemFunctionsHelper::showAlert(const GrowString& title, const GrowString& message) {
-    DialogRequest* request = new DialogRequest;
-    request->kind = kDialogAlert;
-    request->title = title;
-    request->message = message;
-    enqueue(request);
+    enqueue(kDialogAlert, nullptr, GrowString(), title, message, GrowArray<GrowString>());
 }
 
 bool SystemFunctionsHelper::answerDialog(int id, int index, const GrowString& text) {

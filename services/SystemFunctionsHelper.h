@@ -126,7 +126,9 @@ public:
     void applyActivityIndicatorChange();
 
 private:
-    void enqueue(DialogRequest* request);
+    // Queues a dialog of that kind (a new request with the next id) and presents it when it is the front.
+    void enqueue(int kind, WorldManager* wm, const GrowString& key, const GrowString& title,
+                 const GrowString& message, const GrowArray<GrowString>& choices);
     void presentFront();
     GrowArray<DialogRequest*> queue;  // front first; owned
     bool frontPresented = false;
